@@ -331,6 +331,18 @@ int PinLibrary(struct dl_phdr_info* info, size_t, void*)
     return 0;
 }
 
+// Set while the video system holds a reference of its own on the GL
+// library. SDL loads the library with the first GL window and unloads it
+// with the last, and an off-screen one reloads the whole GL driver with it:
+// a process that runs game after game, each with a window of its own, would
+// load and unload the driver once a game, and after some hundreds of loads
+// Mesa's crashes inside the driver while the device is made. So the first
+// GL window's library stays loaded until the video system stops, and each
+// later window makes only its surface and context. The library's EGL
+// configuration is chosen when it loads, from the attributes every window
+// here asks for alike, so holding it changes no later window's pixels.
+bool s_glLibraryHeld = false;
+
 bool StartVideo(const char* driver)
 {
     if (driver != nullptr)
@@ -344,6 +356,9 @@ bool HostVideo_Start()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
         return true;
+    // A video system stopped behind this layer's back (SDL_Quit) took its
+    // library with it.
+    s_glLibraryHeld = false;
     // The pump stops reading as soon as the quit message comes; a marker
     // left behind in the queue would make the next pump see no events.
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
@@ -371,6 +386,10 @@ void HostVideo_Stop()
         cursor = nullptr;
     }
     s_queueCount = 0;
+    // The video system's end does not unload the GL library by itself.
+    if (s_glLibraryHeld)
+        SDL_GL_UnloadLibrary();
+    s_glLibraryHeld = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -436,10 +455,13 @@ HostWindow* HostWindow_Create(int clientWidth, int clientHeight, uint32_t style)
         window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,
                                   flags | SDL_WINDOW_OPENGL);
     }
-    if (window != nullptr)
+    if (window != nullptr) {
         dl_iterate_phdr(PinLibrary, nullptr);
-    else
+        if (!s_glLibraryHeld)
+            s_glLibraryHeld = SDL_GL_LoadLibrary(nullptr) == 0;
+    } else {
         window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight, flags);
+    }
     if (window == nullptr)
         DebugConsole->Output("Window: %s\n", SDL_GetError());
     return FromSdl(window);
@@ -457,7 +479,15 @@ void HostWindow_Destroy(HostWindow* window)
             s_queue[(s_queueHead + kept++) % kQueueSize] = message;
     }
     s_queueCount = kept;
+    // Nor may the system's events still waiting reach the next window: the
+    // video system outlives its windows, game after game, so the queue that
+    // its stop used to empty is emptied here. What waits is the window's own
+    // (its last focus change, keys, moves) or the close that ended its game
+    // (the quit that follows a close request); devices are listed afresh by
+    // the next game.
     SDL_DestroyWindow(ToSdl(window));
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 void HostWindow_SetCaption(HostWindow* window, const char* caption)

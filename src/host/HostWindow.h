@@ -18,9 +18,12 @@
 
 // Starts the video system (again after HostVideo_Stop); true when it runs.
 // The driver named by SDL_VIDEODRIVER is tried first when set, then the
-// system's choice, then the off-screen and the dummy drivers.
+// system's choice, then the off-screen and the dummy drivers. It is meant
+// to run for as long as windows may come and go (a process's life): the GL
+// library the first GL window loads stays loaded until it stops.
 bool HostVideo_Start();
-// Stops the video system; every window must be destroyed first.
+// Stops the video system and unloads its GL library; every window must be
+// destroyed first.
 void HostVideo_Stop();
 // True while the video system runs without a display a person can see.
 bool HostVideo_IsOffscreen();
@@ -48,6 +51,7 @@ enum : uint32_t {
 // the debug console). The window takes an OpenGL 3.3 core context
 // (HostGpuDevice.h) whenever the video driver offers OpenGL.
 HostWindow* HostWindow_Create(int clientWidth, int clientHeight, uint32_t style);
+// Destroys the window; the system's events still waiting go with it.
 void HostWindow_Destroy(HostWindow* window);
 // UTF-8 caption; null reads as empty.
 void HostWindow_SetCaption(HostWindow* window, const char* caption);

@@ -403,6 +403,8 @@ void Runner_ProcessStart(int count, const char* const* words)
 int Runner_ProcessEnd()
 {
     const int code = ExitCode;
+    // The video system served every game of the process.
+    Window_StopVideo();
     Options_FreeIni();
     CommandLine_Free();
     GameData_EndProcess();

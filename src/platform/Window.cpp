@@ -178,6 +178,10 @@ void Window_Destroy()
         MainWindow.handle = nullptr;
         MainWindow.captureCount = 0;
     }
+}
+
+void Window_StopVideo()
+{
     HostVideo_Stop();
 }
 

@@ -99,9 +99,11 @@ WindowSize Window_FitToScreen(int width, int height, int screenWidth, int availa
 // pump. False when no window could be made ("Failed to create mainwindow" on
 // the debug console); the handle then stays null.
 bool Window_Create(int width, int height, const WindowSettings& settings);
-// Sends the destroy message, destroys the window and stops the video
-// system.
+// Sends the destroy message and destroys the window. The video system stays
+// for the next game of the process (Window_StopVideo ends it).
 void Window_Destroy();
+// Stops the video system at the process's end, once the window is gone.
+void Window_StopVideo();
 // Handles one message; returns the message's result.
 int64_t Window_WndProc(const WindowMessage& message);
 // The pump: main thread only, returns at once elsewhere. The window

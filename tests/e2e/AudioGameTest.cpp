@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WaveFixture.h"
@@ -21,6 +23,8 @@
 #include "audio/MediaFile.h"
 #include "audio/Audio.h"
 #include "audio/AudioVoice.h"
+#include "audio/NBOpenAL.h"
+#include "audio/NBOpenALContext.h"
 #include "audio/Sound.h"
 #include "audio/SoundSlot.h"
 #include "e2e/GameRun.h"
@@ -49,6 +53,38 @@ struct DiskDriver {
     DiskDriver(const DiskDriver&) = delete;
     DiskDriver& operator=(const DiskDriver&) = delete;
 };
+
+// The device's block: the frames the host asks the mixer for at a time.
+constexpr int kDeviceBlock = 1024;
+
+// Runs frames, each after the device has mixed one more block, until done()
+// answers true; false when it still answers false after a sound's worth of
+// blocks (samples blocks at 48000 Hz, and a few over). Each frame runs with
+// the audio library's lock held, so the device waits while a frame runs and
+// mixes while none does: what a frame sees of a playing sound moves on by
+// the blocks mixed between frames (one, or a few when the device outpaces
+// the test's turn), however slow the frames or the machine are.
+template <typename Done>
+bool FramesInStepWithTheDevice(GameRun& run, int64_t samples, Done done)
+{
+    const int64_t blocks = samples / kDeviceBlock + 8;
+    for (int64_t block = 0; block < blocks; ++block) {
+        if (done())
+            return true;
+        int64_t mixed = 0;
+        {
+            NBOpenALLock hold;
+            mixed = LastMixTime.load();
+            run.Frames(1);
+        }
+        // The device runs on its own thread: its next block comes when the
+        // host's thread gets to it. Only a dead device would keep the test
+        // here long; the test program's time-out ends that.
+        while (LastMixTime.load() == mixed)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return done();
+}
 
 std::string SoundGame(const std::string& wave)
 {
@@ -108,12 +144,9 @@ TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
     EXPECT_EQ(Audio_FindSound("snd_beep"), 0);
     const int32_t voice = Audio_PlaySimple(0, 1.0f, 0);
     ASSERT_GT(voice, kAudioVoiceThreshold);
-    // The device plays on its own thread in real time; frames tick on.
-    for (int wait = 0; wait < 5000 && Audio_IsPlaying(voice); ++wait) {
-        run.Frames(1);
-        usleep(1000);
-    }
-    EXPECT_FALSE(Audio_IsPlaying(voice));
+    // The device plays on its own thread; frames tick on beside it.
+    EXPECT_TRUE(
+        FramesInStepWithTheDevice(run, static_cast<int64_t>(samples.size()), [&] { return !Audio_IsPlaying(voice); }));
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
@@ -168,12 +201,8 @@ TEST(AudioGameTest, AScriptPlaysAnOggSoundThroughTheDevice)
     // A voice id (400001 upward), then the sound's length in seconds.
     EXPECT_TRUE(std::regex_search(output, std::regex("\n4[0-9]{5}\n1\n"))) << output;
     EXPECT_NE(output.find("audio_system_status\navailable\n"), std::string::npos) << output;
-    // The stream plays on in real time while frames tick.
-    for (int wait = 0; wait < 5000 && Audio_IsPlaying(0); ++wait) {
-        run.Frames(1);
-        usleep(1000);
-    }
-    EXPECT_FALSE(Audio_IsPlaying(0));
+    // The stream (a second) plays on while frames tick.
+    EXPECT_TRUE(FramesInStepWithTheDevice(run, 48000, [] { return !Audio_IsPlaying(0); }));
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
@@ -311,10 +340,8 @@ TEST(AudioGameTest, ASoundPlayedAtAPointBeforeTheFirstTickIsHeardOnItsSideFromTh
     const std::string mix = run.Folder() + "/mix.raw";
     std::optional<DiskDriver> disk(mix);
     run.Start();
-    for (int wait = 0; wait < 5000 && (wait < 2 || Audio_IsPlaying(0)); ++wait) {
-        run.Frames(1);
-        usleep(1000);
-    }
+    EXPECT_EQ(run.Frames(2), 2);
+    EXPECT_TRUE(FramesInStepWithTheDevice(run, 9600, [] { return !Audio_IsPlaying(0); }));
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
@@ -420,11 +447,8 @@ TEST(AudioGameTest, ALegacyGamePlaysItsMp3MusicThroughTheDevice)
     EXPECT_NE(run.Output().find("\n0\n1\n"), std::string::npos) << run.Output();
     EXPECT_EQ(run.Output().find("error opening mp3"), std::string::npos) << run.Output();
     EXPECT_EQ(MediaFile_AliasNumber(), 1);
-    for (int wait = 0; wait < 5000 && MediaFile_IsPlaying(); ++wait) {
-        run.Frames(1);
-        usleep(1000);
-    }
-    EXPECT_FALSE(MediaFile_IsPlaying());
+    // A second of music.
+    EXPECT_TRUE(FramesInStepWithTheDevice(run, 48000, [] { return !MediaFile_IsPlaying(); }));
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
@@ -464,13 +488,18 @@ TEST(AudioGameTest, MusicOpenedByACommandPlaysInAGameOnTheLegacyLayer)
     std::filesystem::copy_file(std::string(AUDIO_FIXTURES) + "/tone440.mp3", run.Folder() + "/music.mp3");
     run.WriteGame(CommandMusicGame().c_str());
     const std::string mix = run.Folder() + "/mix.raw";
-    // At the pace of real time, so that frames see the music's position move.
+    // At the pace of real time: a block every 21 ms leaves the test's turn
+    // time to come between any two blocks, so each frame sees the music
+    // move on by one block.
     std::optional<DiskDriver> disk(std::in_place, mix, true);
     run.Start();
     EXPECT_FALSE(Audio_IsEngineActive());
     EXPECT_EQ(Sound_Count(), 0);
-    // Played to its end, it stands stopped at its length.
-    EXPECT_TRUE(run.FramesUntilOutput("bgm\nstopped\n1000\n")) << run.Output();
+    // Played to its end (a second: 48000 samples), it stands stopped at its
+    // length.
+    EXPECT_TRUE(FramesInStepWithTheDevice(run, 48000 + 3 * kDeviceBlock, [&] {
+        return run.Output().find("bgm\nstopped\n1000\n") != std::string::npos;
+    })) << run.Output();
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
@@ -520,11 +549,8 @@ TEST(AudioGameTest, AGamePlaysATrackOfTheDiscInTheDrive)
     run.Frames(1);
     // Present, two tracks, the second 400 ms long, playing track 2.
     EXPECT_NE(run.Output().find("\n1\n2\n400\n1\n2\n"), std::string::npos) << run.Output();
-    for (int wait = 0; wait < 5000 && CDAudio_IsPlaying(); ++wait) {
-        run.Frames(1);
-        usleep(1000);
-    }
-    EXPECT_FALSE(CDAudio_IsPlaying());
+    // Track 2 is 0.4 s long.
+    EXPECT_TRUE(FramesInStepWithTheDevice(run, 19200, [] { return !CDAudio_IsPlaying(); }));
     EXPECT_EQ(CDAudio_GetTrack(), 2);
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
@@ -594,11 +620,9 @@ TEST(AudioGameTest, AGameWithoutTheEnginePlaysItsSoundThroughTheLegacyLayer)
         EXPECT_EQ(sound->kind, 0);
         ASSERT_GE(sound->handle, 0);
         EXPECT_NE(run.Output().find("\n1\n"), std::string::npos) << run.Output();
-        for (int wait = 0; wait < 5000 && Sound_IsPlaying(sound->fileName.c_str(), sound->handle); ++wait) {
-            run.Frames(1);
-            usleep(1000);
-        }
-        EXPECT_FALSE(Sound_IsPlaying(sound->fileName.c_str(), sound->handle));
+        EXPECT_TRUE(FramesInStepWithTheDevice(run, static_cast<int64_t>(samples.size()), [&] {
+            return !Sound_IsPlaying(sound->fileName.c_str(), sound->handle);
+        }));
         EXPECT_EQ(run.Finish(), 0);
         disk.reset();
 

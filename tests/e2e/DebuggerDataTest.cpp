@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -1052,12 +1053,15 @@ TEST_F(DebuggerStateTest, StepsGoIntoOverAndOutOfAScriptCall)
         m_client->Send(Packet(9, {1, c.breakAt, owner, 1, 0}));
         m_run.Frames(1);
         uint32_t stoppedAt = 0xFFFFFFFFu;
+        // The debugger asks until the game is held, or until the frame has
+        // ended without stopping: however long the frame takes to get there.
+        std::atomic<bool> frameEnded{false};
         std::thread debugger([&] {
             m_client->Send(Packet(1, {1, 0}));
             m_client->Reply();
             m_client->Send(Packet(9, {1, c.breakAt, owner, 0, 0}));
             m_client->Send(Packet(6, {c.mode}));
-            for (int attempt = 0; attempt < 500; ++attempt) {
+            while (!frameEnded) {
                 m_client->Send(Packet(11, {0}));
                 const std::vector<uint8_t> view = m_client->Reply();
                 if (WordAt(view, 12) == 1) {
@@ -1069,6 +1073,7 @@ TEST_F(DebuggerStateTest, StepsGoIntoOverAndOutOfAScriptCall)
             m_client->Send(Packet(4));
         });
         m_run.Frames(1);
+        frameEnded = true;
         debugger.join();
         EXPECT_EQ(stoppedAt, c.stopsAt);
         m_run.Frames(1);
@@ -1131,8 +1136,11 @@ TEST_F(DebuggerDataTest, ARunTimeErrorHoldsTheGameForTheDebuggerWithItsText)
     std::vector<std::string> messages;
     std::string heldAt = "(not held)";
     std::string afterwards = "(not asked)";
+    // The debugger asks until the game is held, or until the frames have
+    // ended without holding it: however long they take to get there.
+    std::atomic<bool> framesEnded{false};
     std::thread debugger([&] {
-        for (int attempt = 0; attempt < 2000; ++attempt) {
+        while (!framesEnded) {
             m_client->Send(Packet(1, {1, 0}));
             const std::vector<uint8_t> status = m_client->Reply();
             for (const std::string& text : StatusMessages(status))
@@ -1157,6 +1165,7 @@ TEST_F(DebuggerDataTest, ARunTimeErrorHoldsTheGameForTheDebuggerWithItsText)
         m_client->Send(Packet(4));
     });
     m_run.Frames(12);
+    framesEnded = true;
     debugger.join();
     EXPECT_NE(heldAt.find("Invalid surface dimensions"), std::string::npos) << heldAt;
     EXPECT_EQ(afterwards, "");

@@ -74,6 +74,7 @@ protected:
         Graphics_Shutdown();
         WindowOps_Reset();
         Window_Destroy();
+        Window_StopVideo();
         Process_Shutdown();
     }
 

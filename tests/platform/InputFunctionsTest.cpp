@@ -7,16 +7,15 @@
 
 #include "platform/BuiltinCall.h"
 
-#include <chrono>
-#include <thread>
-
 #include "platform/InputFunctions.h"
 #include "platform/IO.h"
 #include "platform/OffscreenWindow.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
 #include "vm/ScriptValue.h"
+#include "vm/Timing.h"
 
 // The file's own names, apart from those of the other tests compiled with it.
 namespace input_functions_test {
@@ -122,31 +121,53 @@ TEST_F(InputFunctionsTest, FewerArgumentsThanTakenChangeNothing)
     EXPECT_TRUE(IO_KeyDown('Q'));
 }
 
-// The waits pump the real window: what ends them is pushed from another
-// thread once the wait has begun to pump, so a wait that missed it would
-// never return.
+// The waits pump the real window: what ends them is pushed by the wait's
+// own first sleep, once it has pumped and found nothing, so a wait that did
+// not pump again would never return. The clock is a stepped one.
+int64_t s_waitClock = 0;
+SDL_Event s_ending{};
+bool s_endingDue = false;
+
+int64_t ReadWaitClock()
+{
+    s_waitClock += 50;
+    return s_waitClock;
+}
+
+void SleepThenEnd(int64_t milliseconds)
+{
+    s_waitClock += milliseconds * 1000;
+    if (!s_endingDue)
+        return;
+    s_endingDue = false;
+    s_ending.key.windowID = s_ending.button.windowID =
+        SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
+    SDL_PushEvent(&s_ending);
+}
+
 class InputWaitTest : public InputFunctionsTest {
 protected:
     void SetUp() override
     {
         InputFunctionsTest::SetUp();
         OffscreenWindow_Open("Waits");
+        Timing_SetSource(ReadWaitClock);
+        Timing_SetSleepRoutine(SleepThenEnd);
     }
     void TearDown() override
     {
+        Timing_SetSource(nullptr);
+        Timing_SetSleepRoutine(nullptr);
+        s_endingDue = false;
         OffscreenWindow_Close();
         InputFunctionsTest::TearDown();
     }
 
-    // Pushes the event once the waiting built-in has run a while.
-    static std::thread Later(SDL_Event event)
+    // The event the next wait's first sleep pushes.
+    static void EndTheWaitWith(const SDL_Event& event)
     {
-        return std::thread([event]() mutable {
-            std::this_thread::sleep_for(std::chrono::milliseconds(120));
-            event.key.windowID = event.button.windowID =
-                SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
-            SDL_PushEvent(&event);
-        });
+        s_ending = event;
+        s_endingDue = true;
     }
 };
 
@@ -158,32 +179,32 @@ TEST_F(InputWaitTest, WaitsEndOnAKeyAButtonOrAQuit)
     key.key.keysym.sym = SDLK_p;
     key.key.keysym.scancode = SDL_SCANCODE_P;
     IO_SetLastKey('X');
-    std::thread pressP = Later(key);
+    EndTheWaitWith(key);
     CallBuiltin("keyboard_wait", {});
-    pressP.join();
+    EXPECT_FALSE(s_endingDue);
     EXPECT_FALSE(QuitReceived);
     EXPECT_EQ(IO_Pending.lastKey, 'P');
 
     SDL_Event button{};
     button.type = SDL_MOUSEBUTTONDOWN;
     button.button.button = SDL_BUTTON_RIGHT;
-    std::thread pressRight = Later(button);
+    EndTheWaitWith(button);
     CallBuiltin("mouse_wait", {});
-    pressRight.join();
+    EXPECT_FALSE(s_endingDue);
     EXPECT_EQ(IO_Pending.lastButton, 2);
 
     // Closing the window while the game waits ends the wait.
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    std::thread closeKey = Later(quit);
+    EndTheWaitWith(quit);
     CallBuiltin("keyboard_wait", {});
-    closeKey.join();
+    EXPECT_FALSE(s_endingDue);
     EXPECT_TRUE(QuitReceived);
     QuitReceived = false;
     GameRunning = true;
-    std::thread closeMouse = Later(quit);
+    EndTheWaitWith(quit);
     CallBuiltin("mouse_wait", {});
-    closeMouse.join();
+    EXPECT_FALSE(s_endingDue);
     EXPECT_TRUE(QuitReceived);
 }
 

@@ -29,6 +29,7 @@ inline void OffscreenWindow_Open(const char* caption)
 inline void OffscreenWindow_Close()
 {
     Window_Destroy();
+    Window_StopVideo();
     Process_Shutdown();
     SDL_Quit();
 }

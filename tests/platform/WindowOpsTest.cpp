@@ -65,6 +65,7 @@ protected:
         Display_SetFullscreen(false);
         WindowOps_Reset();
         Window_Destroy();
+        Window_StopVideo();
         IO_End();
         g_VmServices.processMessages = VmServices().processMessages;
         Process_Shutdown();

@@ -43,6 +43,7 @@ protected:
     void TearDown() override
     {
         Window_Destroy();
+        Window_StopVideo();
         IO_End();
         // Alt+Enter switches the window and the display to full screen.
         MainWindow.fullscreen = false;
@@ -247,6 +248,25 @@ TEST_F(WindowTest, AltF4ClosesUnlessTheGameWasStartedByAnother)
     EXPECT_EQ(Pump(), (Strings{"down 115"}));
     EXPECT_TRUE(GameRunning);
     EXPECT_EQ(NewRoom, ROOM_END_GAME);
+}
+
+// The video system outlives the window (a process runs game after game):
+// what the system still held for the old window, and a quit, never reach
+// the next one.
+TEST_F(WindowTest, WhatWaitsForAWindowGoesWithIt)
+{
+    Create(320, 200);
+    PushKey(true, SDLK_a, SDL_SCANCODE_A, KMOD_NONE);
+    PushButton(true, SDL_BUTTON_LEFT, 10, 10);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    Window_Destroy();
+    Create(320, 200);
+    WindowMessage message{};
+    EXPECT_FALSE(HostEvents_Next(&message)) << "message " << message.message;
+    PushKey(true, SDLK_b, SDL_SCANCODE_B, KMOD_NONE);
+    EXPECT_EQ(Pump(), (Strings{"down 66"}));
 }
 
 TEST_F(WindowTest, AltEnterSwitchesFullScreenOnlyWhenAllowed)

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# A thousand games started in one process of the real program, off screen:
+# a launching game launches a child game (nbg_player_run) a thousand times
+# over, each child draws a frame, reads a pixel of it back, says what it
+# read and ends normally, and the launching game comes back after each.
+# Every game starts the window and its GL device anew, so this holds the
+# video layer and the GL driver to a process's whole life however many
+# games it runs.
+#
+# The launching game keeps its count in an INI file of its save folder;
+# when the count is reached it says so and ends. Passes: the launching
+# game's 1,001 and the children's 1,000, all in the one process, which
+# must exit with 0 and print every child's pixel as the colour its room
+# was cleared to.
+# Usage: ThousandGames.sh FARVANE DATAFILE [GAMES]
+set -u
+. "$(dirname "$0")/LaunchOnFirstRun.sh"
+farvane=$(realpath "$1")
+datafile=$(realpath "$2")
+games=${3:-1000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+# Prints the value on top of the stack.
+print='    call.i show_debug_message 1
+    popz.v'
+
+# The child: cleared to green (0x00FF00), it reads the pixel at (4, 4) in
+# its second step, which follows the first frame drawn, and ends.
+cat >child.txt <<GAME
+game name="Child" project="Child" width=64 height=64
+code
+.entry o_create
+    push.i.i 0
+    conv.i.v
+    pop.v.v self.steps
+    exit.i
+.entry o_step
+    push.v self.steps
+    push.i.i 1
+    conv.i.v
+    add.v.v
+    pop.v.v self.steps
+    push.v self.steps
+    push.i.i 2
+    conv.i.v
+    set.v.v eq
+    bf wait
+    push.s "pixel"
+    conv.s.v
+$print
+    push.i.i 4
+    conv.i.v
+    push.i.i 4
+    conv.i.v
+    call.i draw_getpixel 2
+$print
+    call.i game_end 0
+    popz.v
+wait:
+    exit.i
+end
+object o_child
+    event create code=o_create
+    event step 0 code=o_step
+end
+room rm width=64 height=64 speed=1000 colour=0x00FF00 show_colour=1
+    instance o_child x=0 y=0
+end
+GAME
+
+# The launching game: each of its passes counts itself in launches.ini and
+# launches the child until the count is reached.
+cat >launcher.txt <<GAME
+game name="Launcher" project="Launcher" width=64 height=64
+code
+.entry o_step
+    push.s "launches.ini"
+    conv.s.v
+    call.i ini_open 1
+    popz.v
+    push.i.i 0
+    conv.i.v
+    push.s "count"
+    conv.s.v
+    push.s "launcher"
+    conv.s.v
+    call.i ini_read_real 3
+    pop.v.v self.count
+    push.v self.count
+    push.i.i 1
+    conv.i.v
+    add.v.v
+    push.s "count"
+    conv.s.v
+    push.s "launcher"
+    conv.s.v
+    call.i ini_write_real 3
+    popz.v
+    call.i ini_close 0
+    popz.v
+    push.v self.count
+    push.i $games
+    conv.i.v
+    set.v.v lt
+    bf done
+    push.i.i 0
+    conv.i.v
+    push.i.i 0
+    conv.i.v
+    push.s "launched saves"
+    conv.s.v
+    push.s "child.win"
+    conv.s.v
+    call.i nbg_player_run 4
+    popz.v
+    exit.i
+done:
+    push.s "launched all"
+    conv.s.v
+$print
+    call.i game_end 0
+    popz.v
+    exit.i
+end
+object o_launcher
+    event step 0 code=o_step
+end
+room rm width=64 height=64 speed=1000
+    instance o_launcher x=0 y=0
+end
+GAME
+
+for game in child launcher; do
+    "$datafile" $game.txt $game.win >datafile.log 2>&1 || { echo "ThousandGames: datafile failed"; cat datafile.log; exit 1; }
+done
+
+started=$SECONDS
+XDG_DATA_HOME="$work/save" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 \
+    "$farvane" -game "$work/launcher.win" -noaudio >log.txt 2>&1
+code=$?
+problems=()
+[ "$code" = 0 ] || problems+=("exit code $code, not 0")
+pixels=$(grep -A1 -x -F pixel log.txt | grep -c -x -F 65280)
+[ "$pixels" = "$games" ] || problems+=("$pixels of the $games children read back their room's green")
+[ "$(grep -c -x -F 'launched all' log.txt)" = 1 ] || problems+=("the launching game did not end after its last launch")
+grep -q -E 'Sanitizer|runtime error:' log.txt && problems+=("a sanitizer report")
+if [ ${#problems[@]} -gt 0 ]; then
+    echo "ThousandGames: $(IFS=';'; echo "${problems[*]}")"
+    tail -n 60 log.txt
+    exit 1
+fi
+echo "ThousandGames: $games games launched and drawn in one process in $((SECONDS - started)) s"
