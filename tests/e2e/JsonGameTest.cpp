@@ -163,14 +163,14 @@ TEST(JsonGame, AGameWithoutTheObjectRuntimeGetsAnEmptyTextForAStructureTooDeep)
     // 1,100 maps, each the owned child of the one before: the refusal's
     // TypeError has no handler to reach in such a game, and json_encode
     // gives no text; the game goes on.
-    const std::string body = "    call.i ds_map_create 0\n    pop.v.v local.root\n    push.v local.root\n"
-                             "    pop.v.v local.at\n" +
-                             Repeat("maps", 1100,
-                                    "    call.i ds_map_create 0\n    pop.v.v local.c\n    push.v local.c\n" +
-                                        Text("c") +
-                                        "    push.v local.at\n    call.i ds_map_add_map 3\n    popz.v\n"
-                                        "    push.v local.c\n    pop.v.v local.at\n") +
-                             "    push.v local.root\n    call.i json_encode 1\n" + kSay;
+    const std::string body =
+        "    call.i ds_map_create 0\n    pop.v.v local.root\n    push.v local.root\n"
+        "    pop.v.v local.at\n" +
+        Repeat("maps", 1100,
+               "    call.i ds_map_create 0\n    pop.v.v local.c\n    push.v local.c\n" + Text("c") +
+                   "    push.v local.at\n    call.i ds_map_add_map 3\n    popz.v\n"
+                   "    push.v local.c\n    pop.v.v local.at\n") +
+        "    push.v local.root\n    call.i json_encode 1\n" + kSay;
     const std::string output = SayGame_Run(SayGame_Game("Json", false, kScripts, kNames, body));
     EXPECT_EQ(SayGame_Said(output), (std::vector<std::string>{"", "done"}));
 }
