@@ -18,6 +18,7 @@ void FreeTable(DsIdTable<T>& table)
     table.slots = nullptr;
     table.count = 0;
     table.capacity = 0;
+    table.firstFree = 0;
 }
 
 template <typename T>

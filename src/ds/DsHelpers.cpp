@@ -328,7 +328,7 @@ int32_t LoadCSV(const char* name)
     const int32_t id = filler.Id();
     if (!read && id >= 0) {
         delete DsGrids.slots[id];
-        DsGrids.slots[id] = nullptr;
+        DsGrids.Free(id);
         return -1;
     }
     return read ? id : -1;

@@ -31,7 +31,7 @@ void DestroyStrict(DsIdTable<T>& table, ScriptValue* args)
         NoStructure();
         return;
     }
-    table.slots[id] = nullptr;
+    table.Free(id);
     delete item;
 }
 

@@ -29,7 +29,7 @@ void DsList_Destroy(int32_t id)
         return;
     // The slot empties first, so a mark met during the clear cannot reach
     // the dying list again.
-    DsLists.slots[id] = nullptr;
+    DsLists.Free(id);
     delete list;
 }
 

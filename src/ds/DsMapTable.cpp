@@ -26,7 +26,7 @@ void DsMap_Destroy(int32_t id)
     CDS_Map* map = DsMaps.Get(id);
     if (map == nullptr)
         return;
-    DsMaps.slots[id] = nullptr;
+    DsMaps.Free(id);
     delete map;
 }
 

@@ -6,6 +6,11 @@
 //   destroying any list or map first releases its own ownership links.
 // - Ownership forms a forest: marking refuses a child that is the holder
 //   itself or one of the holder's owners (DsNest_CanOwn).
+// - A root hint, taken while no ownership link has been cut since (the
+//   forest's cut stamp unchanged), names a container above its holder or the
+//   holder itself: every link cut (a child moved to another owner, a
+//   container that owns or is owned destroyed) moves the stamp, so a hint
+//   never names a container that has gone.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +24,10 @@ class CDS_Nestable {
 public:
     CDS_Nestable* m_owner = nullptr;
     int32_t m_childCount = 0;
+    // A short way up to the root of the tree (see above), so that the check
+    // of a new link does not walk the whole owner chain each time.
+    mutable const CDS_Nestable* m_rootHint = nullptr;
+    mutable uint64_t m_rootStamp = 0;
 };
 
 // Whether `holder` may take the container of (kind mark, id) as an owned
@@ -28,11 +37,16 @@ CDS_Nestable* DsNest_Child(uint32_t mark, int32_t id);
 // The structure id a (marked or plain) numeric value names; false for other
 // kinds and numbers outside 0 .. INT32_MAX.
 bool DsNest_ValueId(const ScriptValue* value, int32_t* id);
+// Its cost does not grow with the holder's depth, except when the child owns
+// others and has an owner of its own (a subtree moved), where the holder's
+// owner chain is walked.
 bool DsNest_CanOwn(const CDS_Nestable* holder, const CDS_Nestable* child);
 // Makes holder the child's owner (any earlier owner loses it).
 void DsNest_Adopt(CDS_Nestable* holder, CDS_Nestable* child);
 // For a value a clear releases: destroys the list or map it names when the
-// value carries the matching mark and the child is owned by holder.
+// value carries the matching mark and the child is owned by holder. The
+// children of the child, and theirs, are destroyed one after another, not
+// by a recursion as deep as their nesting.
 void DsNest_DestroyMarked(const CDS_Nestable* holder, const ScriptValue* value);
 // Called by a dying list or map: its owner forgets it, its children forget
 // their owner.

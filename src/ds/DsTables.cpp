@@ -15,13 +15,14 @@ DsIdTable<CDS_Grid> DsGrids;
 template <typename T>
 int32_t DsIdTable<T>::AllocId()
 {
-    for (int32_t i = 0; i < count; ++i)
-        if (slots[i] == nullptr)
-            return i;
+    for (; firstFree < count; ++firstFree)
+        if (slots[firstFree] == nullptr)
+            return firstFree;
     if (count >= capacity) {
-        if (MEM_REALLOC_PTR(slots, static_cast<size_t>(count + 16) * sizeof(T*)) == nullptr)
+        const int32_t grown = count + (count / 2 > 16 ? count / 2 : 16);
+        if (MEM_REALLOC_PTR(slots, static_cast<size_t>(grown) * sizeof(T*)) == nullptr)
             return -1;
-        capacity = count + 16;
+        capacity = grown;
     }
     return count++;
 }

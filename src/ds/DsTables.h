@@ -3,9 +3,11 @@
 //
 // Invariants:
 // - Ids are slot indices per kind. A new container takes the lowest empty
-//   slot below count, else slot count (the slot array grows by 16 when
-//   full); count never shrinks. An id is valid when 0 <= id < count and its
-//   slot is occupied.
+//   slot below count, else slot count (the slot array grows by half again,
+//   at least 16, when full); count never shrinks. An id is valid when
+//   0 <= id < count and its slot is occupied.
+// - No slot below firstFree is empty, so a table filled without frees finds
+//   its next id at once: a slot is emptied only through Free.
 // - The map table is read and changed under DsMutex (a process-wide
 //   re-entrant lock made on first use); the other tables are main-thread
 //   only. Clearing a list or map takes the lock, since it may destroy maps.
@@ -20,11 +22,19 @@ struct DsIdTable {
     int32_t capacity = 0;
     T** slots = nullptr;
     int32_t count = 0;
+    int32_t firstFree = 0;
 
     T* Get(int32_t id) const { return (id >= 0 && id < count) ? slots[id] : nullptr; }
     // The lowest free id, its slot still empty (the slot array grows first
     // when needed).
     int32_t AllocId();
+    // Empties the slot of a valid id (the container is the caller's).
+    void Free(int32_t id)
+    {
+        slots[id] = nullptr;
+        if (id < firstFree)
+            firstFree = id;
+    }
     int32_t LiveCount() const;
     // Puts a new container in the lowest free id and gives the id; -1, with
     // the container deleted, when the table cannot grow.

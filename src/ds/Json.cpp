@@ -5,14 +5,14 @@
 
 #include <cctype>
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
 #include "js/JSJSON.h"
+#include "js/JSONText.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptString.h"
@@ -20,37 +20,15 @@
 
 namespace {
 
-// A real in its text form (see Json.h).
-json_object* NewReal(double number)
-{
-    if (!std::isfinite(number))
-        return json_object_new_double(number);
-    char text[400];
-    snprintf(text, sizeof text, "%lf", number);
-    // A whole number below 10^15 always reads back from its six-decimal
-    // text; other numbers are checked.
-    const bool whole = number == std::trunc(number) && std::fabs(number) < 1e15;
-    if (!whole && strtod(text, nullptr) != number) {
-        for (int digits = 1; digits <= 17; ++digits) {
-            snprintf(text, sizeof text, "%.*g", digits, number);
-            if (strtod(text, nullptr) == number)
-                break;
-        }
-    }
-    return json_object_new_double_s(number, text);
-}
-
 json_object* ParseWhole(const char* text, size_t length)
 {
-    json_tokener* tokener = json_tokener_new();
-    if (tokener == nullptr)
-        return nullptr;
-    json_object* parsed = json_tokener_parse_ex(tokener, text, static_cast<int>(length));
-    if (json_tokener_get_error(tokener) != json_tokener_success) {
+    json_tokener_error error = json_tokener_success;
+    size_t end = 0;
+    json_object* parsed = JSONText_Parse(text, length, &error, &end);
+    if (error != json_tokener_success) {
         json_object_put(parsed);
         parsed = nullptr;
     }
-    json_tokener_free(tokener);
     return parsed;
 }
 
@@ -67,13 +45,17 @@ CDS_List* MarkedList(const ScriptValue* value)
     return (value->kind & DS_MARK_LIST) != 0 && DsNest_ValueId(value, &id) ? DsList_GetById(id) : nullptr;
 }
 
-// Json_FromValue with "DsMutex" already held by the caller.
-json_object* FromValueLocked(const ScriptValue* value);
+// Json_FromValue with "DsMutex" already held by the caller: false when the
+// conversion was refused (a TypeError raised), and then nothing is made.
+bool FromValueLocked(const ScriptValue* value, json_object** json);
 
-json_object* FromMapRecord(const CDS_Map* map)
+bool FromMapRecord(const CDS_Map* map, json_object** json)
 {
+    if (!JSONText_Enter())
+        return false;
     json_object* object = json_object_new_object();
-    for (CDS_MapNode* node = map->FirstNode(); node != nullptr; node = map->NextNode(node)) {
+    bool ok = true;
+    for (CDS_MapNode* node = map->FirstNode(); ok && node != nullptr; node = map->NextNode(node)) {
         const ScriptValue& key = node->entry.key;
         char number[32];
         const char* name = nullptr;
@@ -84,19 +66,58 @@ json_object* FromMapRecord(const CDS_Map* map)
             name = number;
         }
         // Keys of other kinds (and strings without text) have no name.
-        if (name != nullptr)
-            json_object_object_add(object, name, FromValueLocked(&node->entry.value));
+        json_object* member = nullptr;
+        if (name != nullptr && (ok = FromValueLocked(&node->entry.value, &member)))
+            json_object_object_add(object, name, member);
     }
-    return object;
+    JSONText_Leave();
+    if (!ok) {
+        json_object_put(object);
+        return false;
+    }
+    *json = object;
+    return true;
 }
 
-json_object* FromListRecord(CDS_List* list)
+// The values one after another, as a JSON array.
+template <typename ValueAt>
+bool FromValues(int32_t count, ValueAt valueAt, json_object** json)
 {
+    if (!JSONText_Enter())
+        return false;
     json_object* array = json_object_new_array();
+    bool ok = true;
+    for (int32_t i = 0; ok && i < count; ++i) {
+        json_object* element = nullptr;
+        if ((ok = FromValueLocked(valueAt(i), &element)))
+            json_object_array_add(array, element);
+    }
+    JSONText_Leave();
+    if (!ok) {
+        json_object_put(array);
+        return false;
+    }
+    *json = array;
+    return true;
+}
+
+bool FromListRecord(CDS_List* list, json_object** json)
+{
     ScriptValue scratch;
-    for (int32_t i = 0; i < list->Size(); ++i)
-        json_object_array_add(array, FromValueLocked(list->PeekItem(i, &scratch)));
-    return array;
+    return FromValues(
+        list->Size(), [&](int32_t i) { return list->PeekItem(i, &scratch); }, json);
+}
+
+// The script array's cells row after row (a two-dimensional array is
+// flattened).
+bool FromArrayRecord(const ScriptArray* record, json_object** json)
+{
+    std::vector<const ScriptValue*> cells;
+    for (int32_t row = 0; record != nullptr && row < record->rowCount; ++row)
+        for (int32_t i = 0; i < record->rows[row].length; ++i)
+            cells.push_back(&record->rows[row].values[i]);
+    return FromValues(
+        static_cast<int32_t>(cells.size()), [&](int32_t i) { return cells[i]; }, json);
 }
 
 // A new list filled from the array; its id.
@@ -159,37 +180,27 @@ int32_t NewList(json_object* array)
     return id;
 }
 
-json_object* FromValueLocked(const ScriptValue* value)
+bool FromValueLocked(const ScriptValue* value, json_object** json)
 {
+    *json = nullptr;
+    // A mark that names no structure is null.
     if ((value->kind & DS_MARK_MAP) != 0) {
         const CDS_Map* map = MarkedMap(value);
-        return map != nullptr ? FromMapRecord(map) : nullptr;
+        return map == nullptr || FromMapRecord(map, json);
     }
     if ((value->kind & DS_MARK_LIST) != 0) {
         CDS_List* list = MarkedList(value);
-        return list != nullptr ? FromListRecord(list) : nullptr;
+        return list == nullptr || FromListRecord(list, json);
     }
     switch (value->Kind()) {
-    case KIND_NUMBER:
-        return NewReal(value->real);
-    case KIND_STRING: {
-        const char* text = StringValueText(value);
-        return json_object_new_string(text != nullptr ? text : "");
-    }
     case KIND_ARRAY:
-        return Json_FromArray(value);
-    case KIND_INT32:
-        return json_object_new_int(value->i32);
-    case KIND_INT64:
-        return json_object_new_int64(value->i64);
-    case KIND_BOOL:
-        return json_object_new_boolean(ValueToBool(value));
+        return FromArrayRecord(value->arr, json);
     case KIND_OBJECT:
-        return JS_ObjectToJson(value);
-    // A pointer's address is never shown to a script (or written to a
-    // file); undefined and every other kind are null.
+        *json = JS_ObjectToJson(value);
+        return *json != nullptr;
     default:
-        return nullptr;
+        *json = JSONText_FromScalar(value);
+        return true;
     }
 }
 
@@ -198,35 +209,37 @@ json_object* FromValueLocked(const ScriptValue* value)
 json_object* Json_FromValue(const ScriptValue* value)
 {
     DsMutexGuard lock;
-    return FromValueLocked(value);
+    json_object* json = nullptr;
+    FromValueLocked(value, &json);
+    return json;
 }
 
 json_object* Json_FromMap(int32_t mapId)
 {
     DsMutexGuard lock;
     const CDS_Map* map = DsMap_GetById(mapId);
-    return map != nullptr ? FromMapRecord(map) : nullptr;
+    json_object* json = nullptr;
+    if (map != nullptr)
+        FromMapRecord(map, &json);
+    return json;
 }
 
 json_object* Json_FromList(int32_t listId)
 {
     DsMutexGuard lock;
     CDS_List* list = DsList_GetById(listId);
-    return list != nullptr ? FromListRecord(list) : nullptr;
+    json_object* json = nullptr;
+    if (list != nullptr)
+        FromListRecord(list, &json);
+    return json;
 }
 
 json_object* Json_FromArray(const ScriptValue* array)
 {
-    json_object* result = json_object_new_array();
-    const ScriptArray* record = array->arr;
-    if (record == nullptr)
-        return result;
-    for (int32_t row = 0; row < record->rowCount; ++row) {
-        const ScriptArrayRow& r = record->rows[row];
-        for (int32_t i = 0; i < r.length; ++i)
-            json_object_array_add(result, Json_FromValue(&r.values[i]));
-    }
-    return result;
+    DsMutexGuard lock;
+    json_object* json = nullptr;
+    FromArrayRecord(array->arr, &json);
+    return json;
 }
 
 void Json_ToValue(json_object* value, ScriptValue* out)
@@ -243,9 +256,9 @@ void Json_ToValue(json_object* value, ScriptValue* out)
         out->kind = KIND_NUMBER;
         break;
     case json_type_int:
-        // Read as 64 bits, so integers above 32 bits keep their value as
-        // far as a double holds it.
-        out->real = static_cast<double>(json_object_get_int64(value));
+        // The whole integer, signed or above INT64_MAX, as far as a double
+        // holds it.
+        out->real = json_object_get_double(value);
         out->kind = KIND_NUMBER;
         break;
     case json_type_string:

@@ -8,14 +8,18 @@
 // - Decoding never builds JSON text from the input: wrapping a bare value
 //   is done with json-c's constructors, so no input text can change what is
 //   parsed.
-// - Nesting deeper than the tokener's 32 levels fails to parse.
+// - Nesting deeper than the tokener's 32 levels fails to parse; an integer
+//   beyond 64 bits is read as the nearest double (js/JSONText.h).
 // - Text form: json-c's spaced printing ("{ \"a\": 1, \"b\": [ 1, 2 ] }",
-//   "{ }", "[ ]", "/" escaped as "\/"); integers (int32 and int64 values)
-//   whole; reals in fixed notation with six decimals ("2.000000") when that
-//   reads back as the same number, else in the shortest form that does.
+//   "{ }", "[ ]", "/" escaped as "\/"); plain values by the one rule of
+//   js/JSONText.h, wherever they sit (in a map, a list, an engine array or
+//   an object of the object runtime): int32 and int64 whole, reals
+//   "2.000000" when that reads back, pointers null.
 // - An object of the object runtime is written as the object runtime's JSON
 //   of its enumerable own properties (JS_ObjectToJson); a cyclic one raises
-//   its TypeError and is written null.
+//   its TypeError. A structure nested deeper than JSON_DEPTH_MAX (maps,
+//   lists, engine arrays and objects all count) raises a TypeError too. A
+//   refused conversion makes no value: the functions below give null.
 //
 // The structure tables are taken under "DsMutex" (re-entrant).
 #pragma once
@@ -27,7 +31,7 @@
 struct json_object;
 
 // The JSON text of the map (a new memory-manager text), or null when the id
-// names no map.
+// names no map or the conversion was refused.
 char* Json_EncodeMap(int32_t mapId);
 // Parses the text as it is. With mapId below 0: a new map filled from the
 // object, its id. Otherwise the members go into the map at mapId and the
@@ -37,7 +41,8 @@ int32_t Json_DecodeToMap(const char* text, int32_t mapId);
 // map's "default" entry), or -1.
 int32_t Json_Decode(const char* text);
 
-// Conversions (the caller owns the JSON values made).
+// Conversions (the caller owns the JSON values made); null also when the
+// conversion was refused.
 json_object* Json_FromValue(const ScriptValue* value);
 json_object* Json_FromMap(int32_t mapId);
 json_object* Json_FromList(int32_t listId);

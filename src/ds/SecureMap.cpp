@@ -1,6 +1,7 @@
 // Secure map blocks: the machine-bound signature and the block layout.
 #include "ds/SecureMap.h"
 
+#include "ds/DsTables.h"
 #include "ds/Json.h"
 
 #include <cstdio>
@@ -82,6 +83,12 @@ uint8_t* SecureMap_Pack(int32_t mapId, size_t* size)
     if (signature == nullptr)
         return nullptr;
     char* json = Json_EncodeMap(mapId);
+    // A map whose conversion was refused (a TypeError raised) writes
+    // nothing, so an earlier save is not replaced by a part of this one.
+    if (json == nullptr && DsMap_GetById(mapId) != nullptr) {
+        MemFree(signature);
+        return nullptr;
+    }
     const char* text = json != nullptr ? json : "{ }";
     // The terminating zero byte is part of the encoded data.
     char* encoded = s_services.base64Encode(reinterpret_cast<const uint8_t*>(text), strlen(text) + 1);

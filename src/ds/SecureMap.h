@@ -45,7 +45,7 @@ bool SecureMap_CheckSignature(const char* text, size_t length);
 
 // The block of a map (the text "{ }" for an id that names no map): a new
 // memory-manager block and its size, or null while no services are
-// installed.
+// installed or when the map's conversion was refused (Json.h).
 uint8_t* SecureMap_Pack(int32_t mapId, size_t* size);
 // A new map from a block: its id, or -1 for a foreign signature, a block
 // too short, or text that is not JSON.

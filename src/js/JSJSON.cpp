@@ -3,7 +3,6 @@
 
 #include <json-c/json.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,7 +12,7 @@
 #include "js/JSConvert.h"
 #include "js/JSElementStore.h"
 #include "js/JSException.h"
-#include "js/JSNumberText.h"
+#include "js/JSONText.h"
 #include "js/JSObject.h"
 #include "js/JSPropertyIterator.h"
 #include "vm/GC.h"
@@ -27,67 +26,41 @@ namespace {
 // one of them.
 std::vector<NBObjectBase*> g_converting;
 
-json_object* NumberToJson(double number)
-{
-    if (!std::isfinite(number))
-        return nullptr;
-    char text[64];
-    if (number == 0)
-        snprintf(text, sizeof text, "0");
-    else if (JS_FormatNumber(text, &number, sizeof text) == nullptr)
-        snprintf(text, sizeof text, "%.17g", number);
-    return json_object_new_double_s(number, text);
-}
-
 // The JSON value of a script value; false when the conversion was refused
 // (a TypeError raised).
 bool ValueToJson(const ScriptValue* value, json_object** json)
 {
     *json = nullptr;
-    switch (value->Kind()) {
-    case KIND_NUMBER:
-        *json = NumberToJson(value->real);
-        return true;
-    case KIND_STRING: {
-        const char* text = StringValueText(value);
-        *json = json_object_new_string(text != nullptr ? text : "");
-        return true;
-    }
-    case KIND_ARRAY: {
-        // The engine's arrays row after row, flattened.
-        json_object* array = json_object_new_array();
-        const ScriptArray* record = value->arr;
-        for (int32_t row = 0; record != nullptr && row < record->rowCount; ++row) {
-            const ScriptArrayRow& cells = record->rows[row];
-            for (int32_t column = 0; column < cells.length; ++column) {
-                json_object* element = nullptr;
-                if (!ValueToJson(&cells.values[column], &element)) {
-                    json_object_put(array);
-                    return false;
-                }
-                json_object_array_add(array, element);
-            }
-        }
-        *json = array;
-        return true;
-    }
-    case KIND_OBJECT:
+    if (value->Kind() == KIND_OBJECT) {
         *json = JS_ObjectToJson(value);
         return *json != nullptr;
-    case KIND_INT32:
-        *json = json_object_new_int(value->i32);
-        return true;
-    case KIND_INT64:
-        *json = json_object_new_int(static_cast<int32_t>(value->i64));
-        return true;
-    case KIND_BOOL:
-        *json = json_object_new_boolean(value->real != 0);
-        return true;
-    default:
-        // A pointer's address is never shown to a script; undefined and
-        // the other kinds are null.
+    }
+    if (value->Kind() != KIND_ARRAY) {
+        *json = JSONText_FromScalar(value);
         return true;
     }
+    // The engine's arrays row after row, flattened.
+    if (!JSONText_Enter())
+        return false;
+    json_object* array = json_object_new_array();
+    const ScriptArray* record = value->arr;
+    bool ok = true;
+    for (int32_t row = 0; ok && record != nullptr && row < record->rowCount; ++row) {
+        const ScriptArrayRow& cells = record->rows[row];
+        for (int32_t column = 0; ok && column < cells.length; ++column) {
+            json_object* element = nullptr;
+            ok = ValueToJson(&cells.values[column], &element);
+            if (ok)
+                json_object_array_add(array, element);
+        }
+    }
+    JSONText_Leave();
+    if (!ok) {
+        json_object_put(array);
+        return false;
+    }
+    *json = array;
+    return true;
 }
 
 }  // namespace
@@ -103,10 +76,8 @@ json_object* JS_ObjectToJson(const ScriptValue* value)
             return nullptr;
         }
     }
-    if (static_cast<int>(g_converting.size()) >= JS_JSON_DEPTH_MAX) {
-        JS_ThrowTypeError("JSON.stringify cannot convert a structure nested this deep");
+    if (!JSONText_Enter())
         return nullptr;
-    }
     g_converting.push_back(object);
     json_object* json = json_object_new_object();
     JSPropertyIterator names(object);
@@ -123,6 +94,7 @@ json_object* JS_ObjectToJson(const ScriptValue* value)
         ReleaseValue(&name);
     }
     g_converting.pop_back();
+    JSONText_Leave();
     if (!ok) {
         json_object_put(json);
         return nullptr;
@@ -207,13 +179,11 @@ void JS_JSONParse(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCoun
     const char* chars = StringValueText(&converted);
     const std::string text = chars != nullptr ? chars : "";
     ReleaseValue(&converted);
-    json_tokener* tokener = json_tokener_new();
     // The terminating zero goes in too: it ends a number at the end of the
     // text, which the tokener would otherwise wait to see continued.
-    json_object* tree = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size()) + 1);
-    const json_tokener_error error = json_tokener_get_error(tokener);
-    const size_t offset = json_tokener_get_parse_end(tokener);
-    json_tokener_free(tokener);
+    json_tokener_error error = json_tokener_success;
+    size_t offset = 0;
+    json_object* tree = JSONText_Parse(text.c_str(), text.size() + 1, &error, &offset);
     if (offset < text.size()) {
         json_object_put(tree);
         char message[128];

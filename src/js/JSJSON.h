@@ -1,18 +1,14 @@
 // The JSON object: parse and stringify over json-c, and the conversions
 // between json-c values and the runtime's values.
 //
-// Numbers are written in the runtime's shortest round-trip text (json-c's
-// own printing would write 0.1 as 0.10000000000000001); NaN and the
-// infinities, which JSON cannot hold, are written as null. stringify refuses
-// a cyclic structure, and one nested deeper than JS_JSON_DEPTH_MAX, with a
-// TypeError.
+// Plain values are written, numbers read, and nesting bounded as the data
+// structures' JSON does it (js/JSONText.h). stringify refuses a cyclic
+// structure with a TypeError.
 #pragma once
 
 #include "vm/ObjectBase.h"
 
 struct json_object;
-
-constexpr int JS_JSON_DEPTH_MAX = 1000;
 
 // Builds the JSON object and defines "JSON" on the global object.
 void JS_InitJSON();

@@ -3,6 +3,8 @@
 // does not own; a loop of ownership is refused.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ds/DsTestSupport.h"
 
 namespace {
@@ -106,6 +108,55 @@ TEST_F(DsNesting, LoopsOfOwnershipAreRefused)
     Call("ds_map_destroy", {a});
     EXPECT_EQ(Num("ds_exists", {b, 1}), 0.0);
     EXPECT_EQ(Num("ds_exists", {list, 2}), 0.0);
+}
+
+TEST_F(DsNesting, ChainsOfAnyDepthAreBuiltAndLoopsStillRefused)
+{
+    const char* const refused = "A data structure cannot own itself or its owner";
+    // 100,000 maps, each the child of the one before.
+    std::vector<double> chain = {Num("ds_map_create", {})};
+    for (int i = 1; i < 100000; ++i) {
+        chain.push_back(Num("ds_map_create", {}));
+        ASSERT_EQ(Num("ds_map_add_map", {chain[i - 1], "c", chain[i]}), 1.0);
+    }
+    const double root = chain.front();
+    const double deepest = chain.back();
+    const double middle = chain[chain.size() / 2];
+    // The root, and a map in the middle that is owned and owns, under the
+    // deepest: loops.
+    EXPECT_EQ(Num("ds_map_add_map", {deepest, "loop", root}), 0.0);
+    EXPECT_EQ(errors.Take(), refused);
+    EXPECT_EQ(Num("ds_map_add_map", {deepest, "loop", middle}), 0.0);
+    EXPECT_EQ(errors.Take(), refused);
+
+    // A second chain, built from the bottom up, goes whole under the
+    // deepest; then the first root under the second's bottom is a loop.
+    const double bottom = Num("ds_map_create", {});
+    double top = bottom;
+    for (int i = 0; i < 1000; ++i) {
+        const double parent = Num("ds_map_create", {});
+        ASSERT_EQ(Num("ds_map_add_map", {parent, "c", top}), 1.0);
+        top = parent;
+    }
+    EXPECT_EQ(Num("ds_map_add_map", {deepest, "other", top}), 1.0);
+    EXPECT_EQ(Num("ds_map_add_map", {bottom, "loop", root}), 0.0);
+    EXPECT_EQ(errors.Take(), refused);
+
+    // Moving the middle under a new map cuts the chain: the root is no
+    // longer above the deepest and may go under it, and then the new map is
+    // above everything.
+    const double mover = Num("ds_map_create", {});
+    EXPECT_EQ(Num("ds_map_add_map", {mover, "m", middle}), 1.0);
+    EXPECT_EQ(Num("ds_map_add_map", {deepest, "root", root}), 1.0);
+    EXPECT_EQ(Num("ds_map_add_map", {chain[chain.size() / 2 - 1], "loop", mover}), 0.0);
+    EXPECT_EQ(errors.Take(), refused);
+    EXPECT_EQ(Num("ds_map_add_map", {bottom, "loop", mover}), 0.0);
+    EXPECT_EQ(errors.Take(), refused);
+
+    // Destroying the top destroys every map of both chains.
+    Call("ds_map_destroy", {mover});
+    EXPECT_EQ(DsMap_LiveCount(), 0);
+    EXPECT_EQ(errors.Take(), "");
 }
 
 TEST_F(DsNesting, ChildIdsAreCheckedAndReplaceAcceptsAnyNumberKind)

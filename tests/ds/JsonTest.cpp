@@ -9,6 +9,7 @@
 #include "ds/Json.h"
 #include "ds/JsonFunctions.h"
 #include "vm/MemoryManager.h"
+#include "vm/ScriptArray.h"
 
 namespace {
 
@@ -83,6 +84,47 @@ TEST_F(JsonTest, DecodeObjectsSkipsNullsKeepsBigIntegersAndLimitsNesting)
     EXPECT_EQ(Default(Num("json_decode", {deep})).Text(), deep);
     EXPECT_EQ(Json_DecodeToMap("[1]", -1), -1);
     EXPECT_EQ(Json_DecodeToMap("{\"k\": 1}", 12345), -1);
+}
+
+TEST_F(JsonTest, DecodeReadsIntegersBeyondSixtyFourBitsAsTheNearestDouble)
+{
+    const double map = Num("json_decode", {"{ \"a\": 100000000000000000000, \"b\": -10000000000000000000, "
+                                           "\"c\": 12345678901234567890, \"d\": [ 18446744073709551616 ], "
+                                           "\"e\": \"100000000000000000000\" }"});
+    ASSERT_GE(map, 0);
+    EXPECT_EQ(Num("ds_map_find_value", {map, "a"}), 1e20);
+    EXPECT_EQ(Num("ds_map_find_value", {map, "b"}), -1e19);
+    EXPECT_EQ(Num("ds_map_find_value", {map, "c"}), 12345678901234567890.0);
+    const DsVal list = Call("ds_map_find_value", {map, "d"});
+    EXPECT_EQ(Num("ds_list_find_value", {list.Real(), 0}), 18446744073709551616.0);
+    EXPECT_EQ(Call("ds_map_find_value", {map, "e"}).Text(), "100000000000000000000");
+}
+
+TEST_F(JsonTest, EncodeWritesAValueByOneRuleWhereverItSits)
+{
+    const DsVal values[] = {DsVal::Kind(KIND_INT64, 8589934597), DsVal(3.0), DsVal::Kind(KIND_PTR, 0x1234), DsVal(NAN),
+                            DsVal(-INFINITY)};
+    const char* const text = "8589934597, 3.000000, null, NaN, -Infinity";
+    const double map = Num("ds_map_create", {});
+    const double list = Num("ds_list_create", {});
+    ScriptValue array;
+    SetValueUndefined(&array);
+    for (int i = 0; i < static_cast<int>(std::size(values)); ++i) {
+        Call("ds_list_add", {list, values[i]});
+        SetIndexedValue(&array, values[i].Ptr(), i);
+    }
+    Call("ds_map_add_list", {map, "list", list});
+    DsVal arrayValue;
+    *arrayValue.Ptr() = array;
+    ReleaseValue(&array);
+    Call("ds_map_add", {map, "array", arrayValue});
+    EXPECT_EQ(Encode(map), std::string("{ \"array\": [ ") + text + " ], \"list\": [ " + text + " ] }");
+    // What is written is read back.
+    const double again = Num("json_decode", {Encode(map)});
+    const DsVal back = Call("ds_map_find_value", {again, "list"});
+    EXPECT_EQ(Num("ds_list_find_value", {back.Real(), 0}), 8589934597.0);
+    EXPECT_TRUE(std::isnan(Num("ds_list_find_value", {back.Real(), 3})));
+    EXPECT_EQ(Num("ds_list_find_value", {back.Real(), 4}), -INFINITY);
 }
 
 TEST_F(JsonTest, EncodeWritesTheSpacedTextForm)

@@ -281,7 +281,7 @@ std::vector<Case> Cases()
                          // o.self = o: the encoding refuses the cycle as JSON.stringify does
                          "    push.v local.o\n    push.v local.o\n    pop.v.v member.self\n" +
                          Try("cycle", "    push.v local.m\n    call.i json_encode 1\n    popz.v\n"),
-                     {"{ \"n\": 5.000000, \"o\": { \"a\": \"b\", \"l\": { \"0\": 1, \"1\": 2.5 } } }", "b",
+                     {"{ \"n\": 5.000000, \"o\": { \"a\": \"b\", \"l\": { \"0\": 1.000000, \"1\": 2.500000 } } }", "b",
                       "TypeError: JSON.stringify cannot convert a cyclic structure"}});
 
     cases.push_back({"ArraysAreWrittenAndReadByIndexAndLength",

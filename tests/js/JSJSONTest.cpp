@@ -7,8 +7,10 @@
 
 #include "js/JSArrayElements.h"
 #include "js/JSElementStore.h"
+#include "js/JSONText.h"
 #include "js/JSStartup.h"
 #include "vm/GC.h"
+#include "vm/ScriptArray.h"
 
 namespace {
 
@@ -102,19 +104,44 @@ TEST_F(JSJson, StringifyTable)
     ScriptValue constructor = Global("Array");
     static_cast<CScriptRef*>(constructor.obj)->m_nativeRoutine(&array, nullptr, nullptr, 2, two.data());
     GC_PushRoot(array.obj);
-    EXPECT_EQ(Stringify({array}), R"({ "0": 1, "1": 2 })");
+    EXPECT_EQ(Stringify({array}), R"({ "0": 1.000000, "1": 2.000000 })");
     GC_PopRoot();
 
-    // Numbers: the shortest text that reads back; what JSON cannot hold is
-    // null.
+    // Plain values as the data structures write them: reals with six
+    // decimals where that reads back, else the shortest text that does;
+    // integers whole; what the tokener reads back for NaN and the
+    // infinities; a pointer null.
+    ScriptValue int64;
+    int64.i64 = 8589934597;
+    int64.flags = 0;
+    int64.kind = KIND_INT64;
+    ScriptValue int32;
+    int32.i32 = -5;
+    int32.flags = 0;
+    int32.kind = KIND_INT32;
+    ScriptValue pointer;
+    pointer.ptr = &pointer;
+    pointer.flags = 0;
+    pointer.kind = KIND_PTR;
     struct Case {
         ScriptValue value;
         const char* text;
     };
     const Case cases[] = {
-        {Number(0.1), "0.1"},   {Number(1), "1"},      {Number(1e21), "1e+21"},
-        {Number(-2.5), "-2.5"}, {Number(NAN), "null"}, {Number(INFINITY), "null"},
-        {Undefined(), "null"},  {Bool(true), "true"},  {Number(5e-324), "5e-324"},
+        {Number(0.1), "0.100000"},
+        {Number(1), "1.000000"},
+        {Number(1e21), "1000000000000000000000.000000"},
+        {Number(-2.5), "-2.500000"},
+        {Number(1e-7), "1e-07"},
+        {Number(NAN), "NaN"},
+        {Number(INFINITY), "Infinity"},
+        {Number(-INFINITY), "-Infinity"},
+        {Undefined(), "null"},
+        {Bool(true), "true"},
+        {Number(5e-324), "5e-324"},
+        {int64, "8589934597"},
+        {int32, "-5"},
+        {pointer, "null"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Stringify({c.value}), c.text) << c.text;
@@ -142,6 +169,122 @@ TEST_F(JSJson, StringifyRefusesACycle)
     EXPECT_NE(Stringify({ObjectValue(pair)}), "<no text>");
     GC_PopRoot();
     GC_PopRoot();
+}
+
+TEST_F(JSJson, ParseReadsIntegersBeyondSixtyFourBitsAsTheNearestDouble)
+{
+    ErrorGuard guard;
+    const struct {
+        const char* text;
+        double value;
+    } numbers[] = {
+        {"100000000000000000000", 1e20},
+        {"-10000000000000000000", -1e19},
+        {"-99999999999999999999", -99999999999999999999.0},
+        {"18446744073709551615", 18446744073709551615.0},
+        {"18446744073709551616", 18446744073709551616.0},
+        {"9223372036854775808", 9223372036854775808.0},
+        {"123456789012345678901234567890", 123456789012345678901234567890.0},
+        {"  00000000000000000000000000012 ", 12},
+        {"-9223372036854775808", -9223372036854775808.0},
+    };
+    for (const auto& n : numbers) {
+        const ScriptValue parsed = Parse(n.text);
+        EXPECT_EQ(parsed.Kind(), KIND_NUMBER) << n.text;
+        EXPECT_EQ(parsed.real, n.value) << n.text;
+    }
+
+    // Digits in strings and comments are not numbers, and the rest of the
+    // text is read as it stands.
+    ScriptValue parsed = Parse(R"(["1000000000000000000000", "x\" 1000000000000000000000", )"
+                               R"('y 1000000000000000000000', /* 1000000000000000000000 */ )"
+                               R"(1000000000000000000000, -1e400])");
+    ASSERT_EQ(parsed.Kind(), KIND_OBJECT);
+    GC_PushRoot(parsed.obj);
+    EXPECT_EQ(JS_ArrayLengthOf(parsed.obj), 5u);
+    const char* const texts[] = {"1000000000000000000000", "x\" 1000000000000000000000", "y 1000000000000000000000"};
+    const char* const names[] = {"0", "1", "2", "3", "4"};
+    ScriptValue element;
+    for (int i = 0; i < 3; ++i) {
+        JS_Get(parsed.obj, &element, names[i]);
+        EXPECT_EQ(TextOf(element), texts[i]);
+        ReleaseValue(&element);
+    }
+    JS_Get(parsed.obj, &element, names[3]);
+    EXPECT_EQ(element.real, 1e21);
+    JS_Get(parsed.obj, &element, names[4]);
+    EXPECT_EQ(element.real, -INFINITY);
+    GC_PopRoot();
+
+    // A syntax error after such a number is placed in the text as given.
+    PendingException.value = ScriptValue();
+    Parse("[1 x]");
+    EXPECT_EQ(ThrownMember("message"), "JSON.parse - unexpected non-whitespace character at pos 3 of input");
+    PendingException.value = ScriptValue();
+    Parse("[100000000000000000000 x]");
+    EXPECT_EQ(ThrownMember("message"), "JSON.parse - unexpected non-whitespace character at pos 23 of input");
+}
+
+TEST_F(JSJson, EveryFiniteDoubleComesBackFromItsText)
+{
+    ErrorGuard guard;
+    const double doubles[] = {0.1,
+                              1.0 / 3,
+                              1e20,
+                              18446744073709551616.0,
+                              1e21,
+                              123456789.123456789,
+                              9007199254740994.0,
+                              -0.0,
+                              5e-324,
+                              2.5e-310,
+                              1e-7,
+                              -123.456e-200,
+                              1.7976931348623157e308,
+                              -1.7976931348623157e308};
+    for (double d : doubles) {
+        const std::string text = Stringify({Number(d)});
+        const ScriptValue back = Parse(text.c_str());
+        ASSERT_EQ(back.Kind(), KIND_NUMBER) << text;
+        EXPECT_EQ(back.real, d) << text;
+        EXPECT_EQ(std::signbit(back.real), std::signbit(d)) << text;
+    }
+}
+
+TEST_F(JSJson, NestingBeyondTheBoundIsATypeErrorForObjectsAndEngineArrays)
+{
+    ErrorGuard guard;
+    // JSON_DEPTH_MAX objects are written; one more is refused.
+    NBObjectBase* outer = NewObject();
+    GC_PushRoot(outer);
+    NBObjectBase* inner = outer;
+    for (int i = 1; i < JSON_DEPTH_MAX; ++i) {
+        NBObjectBase* next = NewObject();
+        inner->AddMemberObject("o", next, PROP_ATTRIBUTES);
+        inner = next;
+    }
+    EXPECT_NE(Stringify({ObjectValue(outer)}), "<no text>");
+    inner->AddMemberObject("o", NewObject(), PROP_ATTRIBUTES);
+    EXPECT_EQ(Stringify({ObjectValue(outer)}), "<no text>");
+    EXPECT_EQ(ThrownMember("name"), "TypeError");
+    EXPECT_EQ(ThrownMember("message"), "JSON cannot hold a structure nested this deep");
+    GC_PopRoot();
+
+    // Engine arrays 200,000 deep, each the only element of the one above:
+    // refused as soon as the bound is passed, before the native stack runs
+    // out.
+    ScriptValue chain = Number(0);
+    for (int i = 0; i < 200000; ++i) {
+        ScriptValue holder;
+        SetValueUndefined(&holder);
+        SetIndexedValue(&holder, &chain, 0);
+        chain = holder;
+        ReleaseValue(&holder);
+    }
+    PendingException.value = ScriptValue();
+    EXPECT_EQ(Stringify({chain}), "<no text>");
+    EXPECT_EQ(ThrownMember("message"), "JSON cannot hold a structure nested this deep");
+    ReleaseValue(&chain);
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// JSON from a game's own bytecode: numbers beyond 64 bits read whole by
+// JSON.parse and json_decode, and every double back from its text; one rule
+// for a value wherever it sits (in a map, a list, an engine array or an
+// object); and structures nested far too deep refused with an error the game
+// catches, where writing them used to overflow the native stack.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/GameRun.h"
+#include "e2e/SayGame.h"
+
+// The file's own names, apart from those of the other tests compiled with it.
+namespace json_game_test {
+
+namespace {
+
+// report(e) prints "<" + e.name + ": " + e.message.
+const char* const kScripts = R"(
+.entry report args=1
+    push.s "<"
+    conv.s.v
+    push.v arg.#0
+    push.v member.name
+    add.v.v mode=1
+    push.s ": "
+    conv.s.v
+    add.v.v mode=1
+    push.v arg.#0
+    push.v member.message
+    add.v.v mode=1
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+
+const std::vector<const char*> kNames = {"report"};
+
+std::string Text(const std::string& text)
+{
+    return "    push.s \"" + text + "\"\n    conv.s.v\n";
+}
+
+// JSON.<method>(the value the lines before leave on the stack).
+std::string Json(const char* method)
+{
+    return std::string("    push.v scope.JSON\n    dup.v 0\n    push.v member.") + method + "\n    call.v 1\n";
+}
+
+// A try block around body whose catch reports the exception.
+std::string Try(const std::string& label, const std::string& body)
+{
+    return "    push.i -1\n    conv.i.v\n    push.i @c_" + label +
+           "\n    conv.i.v\n    call.i @@try_hook@@ 2\n    popz.v\n" + body +
+           "    push.s \"not reached\"\n    conv.s.v\n    call.i say 1\n    popz.v\n"
+           "    call.i @@try_unhook@@ 0\n    popz.v\n    b n_" +
+           label + "\nc_" + label +
+           ":\n    call.i @@try_unhook@@ 0\n    popz.v\n    call.i @@finish_catch@@ 0\n    popz.v\n"
+           "    call.i report 1\n    popz.v\nn_" +
+           label + ":\n";
+}
+
+// Runs body count times, counting in local.i.
+std::string Repeat(const std::string& label, int count, const std::string& body)
+{
+    return "    push.i.i 0\n    conv.i.v\n    pop.v.v local.i\n" + label + ":\n    push.v local.i\n    push.i " +
+           std::to_string(count) + "\n    conv.i.v\n    set.v.v lt\n    bf " + label + "_end\n" + body +
+           "    push.v local.i\n    push.i.i 1\n    conv.i.v\n    add.v.v\n    pop.v.v local.i\n    b " + label + "\n" +
+           label + "_end:\n";
+}
+
+std::vector<std::string> Said(const std::string& body)
+{
+    const std::string output = SayGame_Run(SayGame_Game("Json", true, kScripts, kNames, body));
+    EXPECT_EQ(output.find("not reached"), std::string::npos) << output;
+    return SayGame_Said(output);
+}
+
+TEST(JsonGame, NumbersBeyondSixtyFourBitsAreReadWholeAndDoublesComeBack)
+{
+    const std::string body =
+        Text("100000000000000000000") + Json("parse") + kSay + Text("-10000000000000000000") + Json("parse") + kSay +
+        // json_decode of the same numbers, and one between 2^63 and 2^64
+        Text("{ \\\"a\\\": 100000000000000000000, \\\"b\\\": -10000000000000000000, "
+             "\\\"c\\\": 12345678901234567890 }") +
+        "    call.i json_decode 1\n    pop.v.v local.m\n" + Text("a") +
+        "    push.v local.m\n    call.i ds_map_find_value 2\n" + kSay + Text("b") +
+        "    push.v local.m\n    call.i ds_map_find_value 2\n" + kSay + Text("c") +
+        "    push.v local.m\n    call.i ds_map_find_value 2\n" + kSay +
+        // JSON.stringify(1e20) and its way back, and 0.1 the same
+        "    push.d 1e20\n    conv.d.v\n" + Json("stringify") + "    pop.v.v local.t\n    push.v local.t\n" + kSay +
+        "    push.v local.t\n" + Json("parse") + kSay + "    push.d 0.1\n    conv.d.v\n" + Json("stringify") +
+        "    pop.v.v local.t\n    push.v local.t\n" + kSay + "    push.v local.t\n" + Json("parse") + kSay;
+    EXPECT_EQ(Said(body),
+              (std::vector<std::string>{"100000000000000000000", "-10000000000000000000", "100000000000000000000",
+                                        "-10000000000000000000", "12345678901234567000", "100000000000000000000.000000",
+                                        "100000000000000000000", "0.100000", "0.1", "done"}));
+}
+
+TEST(JsonGame, AValueIsWrittenByOneRuleWhereverItSits)
+{
+    const std::string big = "    push.d 8589934597\n    conv.d.v\n    call.i int64 1\n";
+    const std::string three = "    push.d 3\n    conv.d.v\n";
+    const std::string pointer = "    push.d 5\n    conv.d.v\n    call.i ptr 1\n";
+    auto add = [](const char* key, const std::string& value) {
+        return value + Text(key) + "    push.v local.m\n    call.i ds_map_add 3\n    popz.v\n";
+    };
+    const std::string body =
+        // o = {i: int64(8589934597), r: 3, p: ptr(5)}
+        pointer + Text("p") + three + Text("r") + big + Text("i") +
+        "    call.i @@NewObject@@ 6\n    pop.v.v local.o\n" +
+        // l = [the same three] as a list, a = [the same three] as an engine array
+        "    call.i ds_list_create 0\n    pop.v.v local.l\n" + pointer + three + big +
+        "    push.v local.l\n    call.i ds_list_add 4\n    popz.v\n" + big +
+        "    push.i 1\n    conv.i.v\n    call.i array_create 2\n    pop.v.v local.a\n"
+        // m holds them all beside the same three
+        "    call.i ds_map_create 0\n    pop.v.v local.m\n" +
+        add("i", big) + add("r", three) + add("p", pointer) + add("o", "    push.v local.o\n") +
+        add("a", "    push.v local.a\n") + "    push.v local.l\n" + Text("l") +
+        "    push.v local.m\n    call.i ds_map_add_list 3\n    popz.v\n    push.v local.m\n    call.i json_encode 1\n" +
+        kSay + "    push.v local.o\n" + Json("stringify") + kSay;
+    // The map's members come in its own order.
+    const std::string three_values = "\"i\": 8589934597, \"r\": 3.000000, \"p\": null";
+    EXPECT_EQ(Said(body), (std::vector<std::string>{"{ \"l\": [ 8589934597, 3.000000, null ], \"p\": null, "
+                                                    "\"r\": 3.000000, \"i\": 8589934597, \"o\": { " +
+                                                        three_values + " }, \"a\": [ 8589934597 ] }",
+                                                    "{ " + three_values + " }", "done"}));
+}
+
+TEST(JsonGame, StructuresNestedTooDeepAreRefusedWithAnErrorTheGameCatches)
+{
+    const std::string deep = "<TypeError: JSON cannot hold a structure nested this deep";
+    const std::string body =
+        // a = [[[ ... ]]], 5,000 engine arrays deep, in a map (freeing a
+        // deeper one overflows the stack in the value layer itself)
+        Repeat("arrays", 5000,
+               "    push.v local.a\n    push.i 1\n    conv.i.v\n    call.i array_create 2\n    pop.v.v local.a\n") +
+        "    call.i ds_map_create 0\n    pop.v.v local.m\n    push.v local.a\n" + Text("a") +
+        "    push.v local.m\n    call.i ds_map_add 3\n    popz.v\n" +
+        Try("arrays", "    push.v local.m\n    call.i json_encode 1\n    popz.v\n") +
+        Try("stringify", "    push.v local.a\n" + Json("stringify") + "    popz.v\n") +
+        // a chain of 100,000 maps, each the owned child of the one before
+        "    call.i ds_map_create 0\n    pop.v.v local.root\n    push.v local.root\n    pop.v.v local.at\n" +
+        Repeat("maps", 100000,
+               "    call.i ds_map_create 0\n    pop.v.v local.c\n    push.v local.c\n" + Text("c") +
+                   "    push.v local.at\n    call.i ds_map_add_map 3\n    popz.v\n    push.v local.c\n"
+                   "    pop.v.v local.at\n") +
+        Try("maps", "    push.v local.root\n    call.i json_encode 1\n    popz.v\n") +
+        // The deepest map is written as ever, and the chain goes whole.
+        "    push.v local.at\n    call.i json_encode 1\n" + kSay +
+        "    push.v local.root\n    call.i ds_map_destroy 1\n    popz.v\n"
+        "    push.i 1\n    conv.i.v\n    push.v local.at\n    call.i ds_exists 2\n" +
+        kSay + "    push.v local.m\n    call.i ds_map_destroy 1\n    popz.v\n";
+    const std::string output = SayGame_Run(SayGame_Game("Json", true, kScripts, kNames, body));
+    std::string missing;
+    EXPECT_TRUE(InOrder(output, {deep, deep, deep, "<{ }>", "<0>", "<done>"}, &missing)) << missing << "\n" << output;
+    EXPECT_EQ(output.find("not reached"), std::string::npos) << output;
+}
+
+TEST(JsonGame, AGameWithoutTheObjectRuntimeGetsAnEmptyTextForAStructureTooDeep)
+{
+    // 1,100 maps, each the owned child of the one before: the refusal's
+    // TypeError has no handler to reach in such a game, and json_encode
+    // gives no text; the game goes on.
+    const std::string body =
+        "    call.i ds_map_create 0\n    pop.v.v local.root\n    push.v local.root\n"
+        "    pop.v.v local.at\n" +
+        Repeat("maps", 1100,
+               "    call.i ds_map_create 0\n    pop.v.v local.c\n    push.v local.c\n" + Text("c") +
+                   "    push.v local.at\n    call.i ds_map_add_map 3\n    popz.v\n"
+                   "    push.v local.c\n    pop.v.v local.at\n") +
+        "    push.v local.root\n    call.i json_encode 1\n" + kSay;
+    const std::string output = SayGame_Run(SayGame_Game("Json", false, kScripts, kNames, body));
+    EXPECT_EQ(SayGame_Said(output), (std::vector<std::string>{"", "done"}));
+}
+
+}  // namespace
+
+}  // namespace json_game_test
