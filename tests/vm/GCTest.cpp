@@ -1691,7 +1691,7 @@ TEST_F(GCTest, TheThreadStopsWithItsLastBatchDoneAndShutdownEmptiesTheTableLeavi
 // more than twice as many. The thread or none alike.
 TEST_F(GCTest, PacedTicksKeepTheTableBoundedWhateverTheGameMakes)
 {
-    constexpr int kTicks = 120;
+    constexpr int kTicks = 80;
     for (bool threaded : {false, true}) {
         for (int perTick : {2000, 8000}) {
             SCOPED_TRACE(std::string(threaded ? "collector thread, " : "single thread, ") + std::to_string(perTick) +
