@@ -111,9 +111,10 @@ TEST_P(CollectorPaceTest, MemoryStaysBoundedAndDisposeMethodsRunSoonAfterTheDrop
 
     EXPECT_LE(atEnd, at300 + at300 * 15 / 100)
         << "RSS " << at300 / 1024 << " MB at step 300, " << atEnd / 1024 << " MB at step " << c.steps;
-    if (!kSanitized)
+    if (!kSanitized) {
         EXPECT_LT(peak - before, 300 * 1024)
             << "peak " << peak / 1024 << " MB, " << before / 1024 << " MB before the game";
+    }
     // Dropped: all but the (at most 200 + 40) objects the list and the map
     // hold; every dispose method of an object dropped twelve steps ago or
     // more has run (a collection finishes at most some eight steps after it
@@ -124,8 +125,9 @@ TEST_P(CollectorPaceTest, MemoryStaysBoundedAndDisposeMethodsRunSoonAfterTheDrop
         long disposed = 0;
         ASSERT_TRUE(StepLine(output, step, &made, &disposed)) << output;
         EXPECT_EQ(made, static_cast<long>(c.objects) * step);
-        if (c.disposable)
+        if (c.disposable) {
             EXPECT_GE(disposed, made - 12L * c.objects - 240) << "at step " << step;
+        }
     }
 }
 
