@@ -116,17 +116,21 @@ TEST_P(CollectorPaceTest, MemoryStaysBoundedAndDisposeMethodsRunSoonAfterTheDrop
             << "peak " << peak / 1024 << " MB, " << before / 1024 << " MB before the game";
     }
     // Dropped: all but the (at most 200 + 40) objects the list and the map
-    // hold; every dispose method of an object dropped twelve steps ago or
-    // more has run (a collection finishes at most some eight steps after it
-    // opens, and a dropped object's method runs in the first one that
-    // opens after the drop).
+    // hold. A dropped object's method runs in the first collection that
+    // finds it unreachable: one that opens after the drop (a collection is
+    // finished whole once it is four steps old and the game has made 16,384
+    // objects since it opened), or, for an object made after a marking
+    // ended and promoted by that collection's compaction, the next
+    // collection of its generation, which the statistics choose. Every
+    // dispose method of an object dropped a second ago (60 steps) has run.
+    constexpr long kLagSteps = 60;
     for (int step : {300, c.steps}) {
         long made = 0;
         long disposed = 0;
         ASSERT_TRUE(StepLine(output, step, &made, &disposed)) << output;
         EXPECT_EQ(made, static_cast<long>(c.objects) * step);
         if (c.disposable) {
-            EXPECT_GE(disposed, made - 12L * c.objects - 240) << "at step " << step;
+            EXPECT_GE(disposed, made - kLagSteps * c.objects - 240) << "at step " << step;
         }
     }
 }
