@@ -222,6 +222,12 @@ void GC_ResetGenerations()
     GC.tickCounter = 0;
     for (GCGeneration& record : GC.generations)
         record.Reset();
+    // The next game's pace is its own.
+    GC.addedAtTick = ObjectTable.added;
+    for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {
+        GC.addedAtOpen[g] = ObjectTable.added;
+        GC.unitsPerObject[g] = 0.0;
+    }
 }
 
 void GC_Shutdown()

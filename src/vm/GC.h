@@ -37,7 +37,9 @@
 //   objects are made unmarked, and the roots other than the remembered set
 //   are marked again before the sweep (what joins the set meanwhile comes
 //   through the barrier); objects made after the marking ends count as
-//   marked. Every stage of a collection stops at the tick's deadline and
+//   marked. Every stage of a collection stops at the tick's deadline (once
+//   the tick has done the work it owes for the game's allocation, and but
+//   for a collection finished whole, GCTick.cpp) and
 //   resumes at the next tick: the clearing of the bitmaps (and their growth
 //   to a grown table) that opens it, the walk of the remembered set, the marking,
 //   the second marking of the roots (queued again at each tick until the
@@ -242,11 +244,13 @@ bool GC_AddShutdownHook(GCShutdownHook hook);
 void GC_PushValueObject(const ScriptValue* value, GCGeneration* record);
 
 // The step's share: opens a collection of the next generation when none is
-// under way, marks within the tick budget, and once the marking is done sweeps
-// and chooses the generation after from the statistics (the tick counter
-// counts swept collections); a collection of generation 2 or 3 then goes on
-// with its promotion walk, and the next opens after it. Nothing while
-// collection is off.
+// under way, marks within the tick budget (after the work it owes for the
+// objects the game made since the tick before; a collection open for more
+// than four ticks, while the game made 16,384 objects, is finished whole),
+// and once the marking is done sweeps and chooses the generation after from
+// the statistics (the tick counter counts swept collections); a collection
+// of generation 2 or 3 then goes on with its promotion walk, and the next
+// opens after it. Nothing while collection is off. Main thread only.
 void GC_Tick();
 // A full mark from the roots, ignoring generations (whether collection is on
 // or not), dropping a collection under way (a sweep or promotion under way

@@ -60,11 +60,8 @@ bool GCPromote_Walk(int64_t deadline)
         while (walk.free < index && table.entries[walk.free] != nullptr)
             ++walk.free;
         units += (walk.free - passed) / kEntriesPerUnit;
-        if (walk.free < index) {
-            table.entries[walk.free] = object;
-            table.entries[index] = nullptr;
-            object->m_tableIndex = walk.free;
-        }
+        if (walk.free < index)
+            ObjectTable_Move(object, walk.free);
         if (object->m_generation >= 0 && object->m_generation < GC_GENERATION_COUNT)
             GC.generations[object->m_generation].NoteSlot(object->m_tableIndex);
         for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {

@@ -14,6 +14,7 @@
 
 #include <pthread.h>
 
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -83,6 +84,9 @@ struct MarkWindow {
     bool marked = false;  // the marking is done
     bool swept = false;   // every unreachable object is freed
     int32_t ticks = 0;    // ticks it has taken so far
+    // Units of work it has taken so far.
+    int64_t units = 0;
+    int32_t tableCount = 0;  // objects in the table when it opened
 };
 
 // ---------------------------------------------------------------------------
@@ -229,7 +233,19 @@ struct PromotionWalk {
 constexpr uint32_t kPromotedAhead = 1u << GC_GENERATION_COUNT;
 
 // ---------------------------------------------------------------------------
-// The collector thread (GCThread.cpp)
+// The collector thread (GCThread.cpp, whose header comment is the thread's
+// contract: what runs on it and which lock each of its steps takes)
+
+// The process's main thread: the one that ran the static initialisers.
+extern const pthread_t GCMainThread;
+
+// Debug builds: the work that the collector's contract keeps to the main
+// thread (the tick, the batch request, the reclaim of the thread's chains)
+// is called there.
+inline void GC_AssertMainThread()
+{
+    assert(pthread_equal(pthread_self(), GCMainThread) != 0 && "collector work kept to the main thread");
+}
 
 struct CollectorThread {
     std::mutex lock;
@@ -265,6 +281,18 @@ struct GCState {
     bool multithreaded = true;
     int64_t tickBudget = 500;
     int64_t tickWork = 0;
+    bool paced = true;
+
+    // The allocation debt (GCTick.cpp): the object table's count of objects
+    // ever entered at the last tick and at the last opening of a collection
+    // of each generation, and the units of work each generation's last
+    // collection took for each object the table held when it opened.
+    uint64_t addedAtTick = 0;
+    // The last tick found the collector thread's batch in flight and left
+    // the next collection unopened.
+    bool openDeferred = false;
+    uint64_t addedAtOpen[GC_GENERATION_COUNT] = {};
+    double unitsPerObject[GC_GENERATION_COUNT] = {};
 
     // The generation records and the generation GC_Tick collects next,
     // chosen from their statistics (GCGeneration.cpp); the tick counter
@@ -287,8 +315,10 @@ struct GCState {
     GCSweepState sweep;
     PromotionWalk promotion;
 
-    // Units of work the current GC_Tick may still do (GCTick.cpp).
+    // Units of work the current GC_Tick may still do, and those it must
+    // still do before its deadline counts (GCTick.cpp).
     int64_t workLeft = 0;
+    int64_t workOwed = 0;
 
     // Made on first use and never destroyed: a test or a game may end the
     // process with the thread still parked (GCThread.cpp).
@@ -353,9 +383,11 @@ inline int64_t GCTick_Now()
 
 // A clock for a stage that may stop at a deadline (-1: none) and go on in a
 // later tick. Each call charges the units of work done since the last one
-// (about one object, value or table entry visited each); the clock is read
-// once `first` units were charged, then each time `every` more were, and the
-// stage stops too once the tick's work allowance is spent.
+// (about one object, value or table entry visited each) to the collection;
+// the deadline counts only once the tick has paid what it owes for the
+// game's allocation (GC.workOwed), and then the clock is read once `first`
+// units were charged, then each time `every` more were; the stage stops too
+// once the tick's work allowance is spent.
 struct SliceClock {
     int64_t deadline;
     int32_t every;
@@ -369,11 +401,15 @@ struct SliceClock {
 
     bool Expired(int32_t units = 1)
     {
+        GC.window.units += units;
         if (deadline < 0)
             return false;
         GC.workLeft -= units;
         if (GC.workLeft < 0)
             return true;
+        GC.workOwed -= units;
+        if (GC.workOwed > 0)
+            return false;
         count += units;
         if (count < every)
             return false;

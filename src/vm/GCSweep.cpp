@@ -123,6 +123,9 @@ bool GCSweep_RunDisposeMethods(int64_t deadline)
     }
     ScriptValue method;
     SliceClock methodClock{deadline, 1, 1};
+    // A method's call, however short, costs as much as some dozens of
+    // objects marked.
+    constexpr int32_t kCallUnits = 64;
     bool done = true;
     while (run.next < GC.sweep.disposing.count) {
         // A method that ran before may have freed this one's object.
@@ -134,7 +137,7 @@ bool GCSweep_RunDisposeMethods(int64_t deadline)
             continue;
         object->m_flags |= OBJECT_FLAG_DISPOSED;
         JSRuntime_CallValue(object, nullptr, &method, 0, nullptr);
-        if (run.next < GC.sweep.disposing.count && methodClock.Expired()) {
+        if (run.next < GC.sweep.disposing.count && methodClock.Expired(kCallUnits)) {
             done = false;
             break;
         }

@@ -18,18 +18,24 @@ void GC_SetDisposeEnabled(bool enabled);
 // The requested multi-threaded clearing (GC_SetMultithreaded).
 bool GC_Multithreaded();
 // Microseconds a GC_Tick may spend on a collection before it leaves the rest
-// to the next tick (each tick moves it on by at least a batch of work;
-// a collection open for more than 16 ticks gets eight fifths of it). 500 at
-// start: a tick of a collection falling behind, with the last batch of work
-// after its deadline, stays within a millisecond.
+// to the next tick, once it has paid the work it owes for the objects the
+// game made since the tick before (each tick moves it on by at least a batch
+// of work; a collection open for more than four ticks is finished whole by
+// the next). 500 at start: a tick of a game whose garbage fits, with the last
+// batch of work after its deadline, stays within a millisecond.
 int64_t GC_TickBudget();
 void GC_SetTickBudget(int64_t microseconds);
 // Units of work (about one object, value or table entry visited each) a
-// GC_Tick may do besides keeping to its time budget, eight fifths of them for
-// a collection falling behind; 0 (at start) leaves the time alone to bound
-// it. Set, it makes what each tick does independent of the machine's speed
-// and load.
+// GC_Tick may do besides keeping to its time budget, whatever it owes;
+// 0 (at start) leaves the time alone to bound it. Set, it makes what each
+// tick does independent of the machine's speed and load (but for a
+// collection finished whole).
 void GC_SetTickWork(int64_t units);
+// The pace kept with the game's allocation (the work a tick owes for the
+// objects made, and the whole finish of a collection open for more than
+// four ticks): on at start. Off, the time budget and the work allowance
+// alone bound each tick, as tests of the slices want.
+void GC_SetPaced(bool paced);
 
 // Generation g's record (0-3), to read.
 const GCGeneration& GC_Generation(int32_t generation);

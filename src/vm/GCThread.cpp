@@ -3,6 +3,37 @@
 // work spreads over the time between batches. The main thread fills a batch
 // and requests it, and takes the thread's chains back only once it is
 // finished.
+//
+// The thread's contract.
+// - On the main thread only: GC_Tick and every stage of a collection
+//   (marking, the search, the dispose methods, the sweep that fills the
+//   batch, promotion), the batch request (GCThread_RequestBatch) and the
+//   reclaim of the thread's chains onto FreeObjectList and FreeMemberSlots
+//   (GC_ReclaimFreed); debug builds assert it (GC_AssertMainThread). The
+//   main thread touches the batch and the chains only while no batch is in
+//   flight, and the objects of a batch in flight not at all: they are out
+//   of the object table and every remembered set before the request.
+// - On the thread: ClearMembers of each object of the batch, nothing else.
+//   Its steps and their locks:
+//   - the slot array's and member map's values released: a string's or an
+//     array record's count goes down under the reference-count lock
+//     (RefCountLock, "MemoryManagerMutex", re-entrant), which covers the
+//     freeing of a record that reaches zero and of what its elements hold;
+//     an owned pointer's pointee (a ptr value with FLAG_OWNS_POINTER) is
+//     deleted here, its destructor running on this thread;
+//   - the slot array, a member map too large to keep, a record's rows and a
+//     string's text go back to the allocator under its lock
+//     ("MemoryManagerMutex");
+//   - the map's member slots go on the thread's own chain (no lock: the
+//     main thread takes it only after the batch), never to MemberSlotPool;
+//   - regular-expression blocks go back to the C heap (its own locking).
+//   The thread never takes "DsMutex": the data structures give up their
+//   objects on the main thread, under that lock, while the roots are
+//   gathered.
+// - The batch's hand-over: the counters under CollectorThread::lock; the
+//   thread raises the finished count after its batch, and the main thread
+//   waits for it before it opens a collection, takes the chains back, or
+//   grows the batch.
 #include <pthread.h>
 
 #include <algorithm>
@@ -14,6 +45,8 @@
 #include "vm/GCState.h"
 #include "vm/GCTesting.h"
 #include "vm/ObjectBase.h"
+
+const pthread_t GCMainThread = pthread_self();
 
 namespace {
 
@@ -124,6 +157,7 @@ void TakeBackFreed()
 
 void GCThread_RequestBatch()
 {
+    GC_AssertMainThread();
     CollectorThread& c = GCThread_Record();
     {
         std::lock_guard<std::mutex> guard(c.lock);
@@ -203,6 +237,7 @@ uint64_t GC_ThreadBatchesFinished()
 
 void GC_ReclaimFreed()
 {
+    GC_AssertMainThread();
     WaitForBatch();
     TakeBackFreed();
 }

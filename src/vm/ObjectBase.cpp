@@ -2,6 +2,7 @@
 // table.
 #include "vm/ObjectBase.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -438,33 +439,112 @@ void NBObjectBase::ClearMembers(bool keepMap, MemberSlotList* freedSlots)
 // ---------------------------------------------------------------------------
 // Object table
 
+namespace {
+
+constexpr int32_t WordsFor(int32_t bits)
+{
+    return (bits + 63) >> 6;
+}
+
+void MarkFree(ObjectTableRecord& table, int32_t index)
+{
+    const int32_t word = index >> 6;
+    table.freeBits[word] |= uint64_t{1} << (index & 63);
+    table.freeWords[word >> 6] |= uint64_t{1} << (word & 63);
+}
+
+void MarkTaken(ObjectTableRecord& table, int32_t index)
+{
+    const int32_t word = index >> 6;
+    table.freeBits[word] &= ~(uint64_t{1} << (index & 63));
+    if (table.freeBits[word] == 0)
+        table.freeWords[word >> 6] &= ~(uint64_t{1} << (word & 63));
+}
+
+// Grows a block of words to `words`, the new words zero.
+void GrowWords(uint64_t*& block, int32_t oldWords, int32_t words)
+{
+    if (words <= oldWords && block != nullptr)
+        return;
+    const size_t size = sizeof(uint64_t) * static_cast<size_t>(words);
+    if (MEM_REALLOC_PTR(block, size) == nullptr)
+        FatalOutOfMemory(size);
+    memset(block + oldWords, 0, sizeof(uint64_t) * static_cast<size_t>(words - oldWords));
+}
+
+// The table grows from `oldCapacity` entries to its capacity: the entries
+// and the bitmaps follow, the new entries empty and free.
+void GrowTable(ObjectTableRecord& table, int32_t oldCapacity)
+{
+    const int32_t capacity = table.capacity;
+    size_t size = sizeof(NBObjectBase*) * static_cast<size_t>(capacity);
+    if (MEM_REALLOC_PTR(table.entries, size) == nullptr)
+        FatalOutOfMemory(size);
+    memset(table.entries + oldCapacity, 0, sizeof(NBObjectBase*) * static_cast<size_t>(capacity - oldCapacity));
+    GrowWords(table.freeBits, WordsFor(oldCapacity), WordsFor(capacity));
+    GrowWords(table.freeWords, WordsFor(WordsFor(oldCapacity)), WordsFor(WordsFor(capacity)));
+    for (int32_t index = oldCapacity; index < capacity; ++index)
+        MarkFree(table, index);
+    GC_NoteTableCapacity(capacity);
+}
+
+// The first free entry in [start, end), or -1: the start's word, then the
+// summary a word at a time.
+int32_t FindFreeIn(const ObjectTableRecord& table, int32_t start, int32_t end)
+{
+    if (start >= end)
+        return -1;
+    int32_t word = start >> 6;
+    uint64_t bits = table.freeBits[word] & (~uint64_t{0} << (start & 63));
+    if (bits == 0) {
+        const int32_t words = WordsFor(end);
+        word = -1;
+        for (int32_t next = (start >> 6) + 1; next < words;) {
+            const uint64_t summary = table.freeWords[next >> 6] & (~uint64_t{0} << (next & 63));
+            if (summary != 0) {
+                word = ((next >> 6) << 6) + std::countr_zero(summary);
+                break;
+            }
+            next = ((next >> 6) + 1) << 6;
+        }
+        if (word < 0 || word >= words)
+            return -1;
+        bits = table.freeBits[word];
+    }
+    const int32_t index = (word << 6) + std::countr_zero(bits);
+    return index < end ? index : -1;
+}
+
+}  // namespace
+
+int32_t ObjectTable_FindFree(int32_t start)
+{
+    const ObjectTableRecord& table = ObjectTable;
+    if (table.count >= table.capacity)
+        return -1;
+    start = start >= 0 && start < table.capacity ? start : 0;
+    const int32_t index = FindFreeIn(table, start, table.capacity);
+    return index >= 0 ? index : FindFreeIn(table, 0, start);
+}
+
 int32_t ObjectTable_Add(NBObjectBase* object)
 {
     ObjectTableRecord& table = ObjectTable;
     if (table.capacity == 0) {
         // Made on first use with the room the start-up initialisers give it.
-        size_t size = sizeof(NBObjectBase*) * kObjectTableInitialCapacity;
-        table.entries = static_cast<NBObjectBase**>(MEM_ALLOC_CLEAR(size));
-        if (table.entries == nullptr)
-            FatalOutOfMemory(size);
         table.capacity = kObjectTableInitialCapacity;
-        GC_NoteTableCapacity(table.capacity);
+        GrowTable(table, 0);
     }
     if (table.count >= table.capacity) {
-        int32_t capacity = table.capacity * 3 / 2;
-        size_t size = sizeof(NBObjectBase*) * static_cast<size_t>(capacity);
-        if (MEM_REALLOC_PTR(table.entries, size) == nullptr)
-            FatalOutOfMemory(size);
-        memset(table.entries + table.capacity, 0,
-               sizeof(NBObjectBase*) * static_cast<size_t>(capacity - table.capacity));
-        table.capacity = capacity;
-        GC_NoteTableCapacity(table.capacity);
+        const int32_t oldCapacity = table.capacity;
+        table.capacity = oldCapacity * 3 / 2;
+        GrowTable(table, oldCapacity);
     }
-    int32_t index = table.searchStart < table.capacity ? table.searchStart : 0;
-    while (table.entries[index] != nullptr)
-        index = index + 1 < table.capacity ? index + 1 : 0;
+    const int32_t index = ObjectTable_FindFree(table.searchStart);
     table.entries[index] = object;
+    MarkTaken(table, index);
     ++table.count;
+    ++table.added;
     table.searchStart = index;
     if (index >= table.used)
         table.used = index + 1;
@@ -479,10 +559,22 @@ void ObjectTable_Remove(NBObjectBase* object)
     if (index < 0 || index >= table.capacity || table.entries[index] != object)
         return;
     table.entries[index] = nullptr;
+    MarkFree(table, index);
     --table.count;
     if (index < table.searchStart)
         table.searchStart = index;
     if (table.count == 0)
         table.used = 0;
     object->m_tableIndex = -1;
+}
+
+void ObjectTable_Move(NBObjectBase* object, int32_t index)
+{
+    ObjectTableRecord& table = ObjectTable;
+    const int32_t from = object->m_tableIndex;
+    table.entries[index] = object;
+    MarkTaken(table, index);
+    table.entries[from] = nullptr;
+    MarkFree(table, from);
+    object->m_tableIndex = index;
 }

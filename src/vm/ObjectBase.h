@@ -145,7 +145,11 @@ public:
     void AddMemberReal(const char* name, double number, uint32_t flags);
     void AddMemberObject(const char* name, NBObjectBase* object, uint32_t flags);
     // FLAG_OWNS_POINTER in `flags` makes the member own the pointer, which
-    // must then be an IScriptPointee.
+    // must then be an IScriptPointee. The pointee is deleted when the member
+    // is released: when the collector frees the object with multi-threaded
+    // clearing on, that is on "GC Thread" (GCThread.cpp), so its destructor
+    // must not touch state of the main thread's, and takes the locks of
+    // what it frees itself.
     void AddMemberPtr(const char* name, void* pointer, uint32_t flags);
     void AddMemberBool(const char* name, bool truth, uint32_t flags);
 
@@ -214,15 +218,27 @@ public:
 };
 
 // The table of live objects: room for 128 at first, growing by half when
-// full; the search for a free entry resumes at the last taken or lowest freed
-// index. No entry at `used` or above holds an object (the collector's
-// compaction lowers it; an empty table has 0).
+// full; a new object takes the first free entry at or after the search
+// start (the last taken or lowest freed index), wrapping to 0. No entry at
+// `used` or above holds an object (the collector's compaction lowers it; an
+// empty table has 0). `added` counts the objects ever entered, so that the
+// collector can weigh its work against the game's allocation.
+//
+// The free entries are kept in a bitmap (one bit per entry, set while the
+// entry is free) with a summary (one bit per bitmap word, set while the word
+// has a free bit), so that the search reads a word or two of each wherever
+// the free entries are, rather than every entry between the search start
+// and the next free one. Every write of an entry goes through the functions
+// below, which keep both.
 struct ObjectTableRecord {
     NBObjectBase** entries = nullptr;
     int32_t capacity = 0;
     int32_t count = 0;
     int32_t searchStart = 0;
     int32_t used = 0;
+    uint64_t added = 0;
+    uint64_t* freeBits = nullptr;
+    uint64_t* freeWords = nullptr;
 };
 extern ObjectTableRecord ObjectTable;
 
@@ -230,6 +246,12 @@ extern ObjectTableRecord ObjectTable;
 int32_t ObjectTable_Add(NBObjectBase* object);
 // Takes the object out of the table (when it is in it).
 void ObjectTable_Remove(NBObjectBase* object);
+// Moves an object of the table to the free entry `index` (the collector's
+// compaction); the search start is the caller's to set.
+void ObjectTable_Move(NBObjectBase* object, int32_t index);
+// The first free entry at or after `start` (wrapping to 0), or -1 when the
+// table is full.
+int32_t ObjectTable_FindFree(int32_t start);
 
 // Objects freed for reuse, linked through m_next.
 extern NBObjectBase* FreeObjectList;

@@ -68,8 +68,11 @@ protected:
         GC_StopThread();
         NBObjectBase::ReleaseFreeList();
         GC_SetEnabled(true);
-        // Each tick finishes its collection unless a test asks otherwise.
+        // Each tick finishes its collection unless a test asks otherwise;
+        // a test of the slices has them as its budget and allowance give
+        // them, unpaced (the pace's own tests pace them).
         GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPaced(false);
         Variables_CreateGlobal(4);
         GlobalObject->m_generation = 3;
         GC_AddToRememberedSet(3, GlobalObject);
@@ -84,6 +87,7 @@ protected:
         GC_SetEnabled(false);
         GC_SetTickBudget(kDefaultBudget);
         GC_SetTickWork(0);
+        GC_SetPaced(true);
     }
 
     static constexpr int64_t kWholeCollectionBudget = 3600 * 1000000ll;
@@ -1671,6 +1675,63 @@ TEST_F(GCTest, TheThreadStopsWithItsLastBatchDoneAndShutdownEmptiesTheTableLeavi
     for (NBObjectBase* object = FreeObjectList; object != nullptr; object = object->m_next)
         ++taken;
     EXPECT_GE(taken, 100 + 2) << "the last batch came back before the table was emptied";
+}
+
+// ---------------------------------------------------------------------------
+// The pace kept with the game's allocation
+
+// Each tick a game makes `perTick` objects and drops them, half of them with
+// a dispose method, under a budget of no time at all (each stage stops after
+// its first batch of work), so that what a tick does is counted in units,
+// whatever the machine: paced, the object table never holds more than some
+// dozens of ticks' worth (garbage that survived a collection because its
+// dispose method ran there waits for the collection of the generation it
+// was promoted to), and the dispose methods of all but the last 30 ticks'
+// objects have run; unpaced, the collector falls behind and the table holds
+// more than twice as many. The thread or none alike.
+TEST_F(GCTest, PacedTicksKeepTheTableBoundedWhateverTheGameMakes)
+{
+    constexpr int kTicks = 80;
+    for (bool threaded : {false, true}) {
+        for (int perTick : {2000, 8000}) {
+            SCOPED_TRACE(std::string(threaded ? "collector thread, " : "single thread, ") + std::to_string(perTick) +
+                         " a tick");
+            struct Run {
+                int32_t late = 0;  // largest count over the last half
+                int disposed = 0;
+            };
+            auto run = [&](bool paced) {
+                Restart(threaded);
+                GC_SetTickBudget(0);
+                GC_SetPaced(paced);
+                g_dispose = {};
+                Run figures;
+                for (int tick = 0; tick < kTicks; ++tick) {
+                    for (int i = 0; i < perTick; ++i) {
+                        if (i % 2 == 0)
+                            DisposableObject();
+                        else
+                            NewObject();
+                    }
+                    GC_Tick();
+                    if (tick >= kTicks / 2)
+                        figures.late = std::max(figures.late, ObjectTable.count);
+                }
+                figures.disposed = g_dispose.calls;
+                GC_SetPaced(false);
+                GC_SetTickBudget(kWholeCollectionBudget);
+                return figures;
+            };
+            // Each disposable object brings its method: 1.5 objects made a
+            // made object.
+            const int32_t made = perTick * 3 / 2;
+            const Run paced = run(true);
+            EXPECT_LE(paced.late, 40 * made);
+            EXPECT_GE(paced.disposed, (kTicks - 30) * perTick / 2);
+            const Run unpaced = run(false);
+            EXPECT_GT(unpaced.late, 2 * paced.late) << "paced " << paced.late << ", unpaced " << unpaced.late;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -79,6 +79,75 @@ TEST(ObjectTable, GrowsByHalfWhenFull)
         EXPECT_EQ(ObjectTable.entries[i], nullptr);
 }
 
+// The entry a new object takes as the table's rule has it: the first free
+// one at or after the search start, wrapping to 0.
+int32_t FirstFreeByTheRule()
+{
+    const ObjectTableRecord& table = ObjectTable;
+    int32_t index = table.searchStart < table.capacity ? table.searchStart : 0;
+    while (table.entries[index] != nullptr)
+        index = index + 1 < table.capacity ? index + 1 : 0;
+    return index;
+}
+
+// Objects made and freed in a scattered order, over thousands of entries and
+// the table's growth, with runs of frees far below and far above the search
+// start and the compaction's moves among them: every new object takes the
+// entry the rule names (which the free-entry bitmap finds without walking
+// the entries), and the entries the table reports free are the empty ones.
+TEST(ObjectTable, NewObjectsTakeTheFirstFreeEntryFromTheSearchStart)
+{
+    std::vector<NBObjectBase*> live;
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int round = 0; round < 40; ++round) {
+        const int adds = 100 + static_cast<int>(next(400));
+        for (int i = 0; i < adds; ++i) {
+            if (ObjectTable.count < ObjectTable.capacity) {
+                const int32_t expected = FirstFreeByTheRule();
+                NBObjectBase* object = PlainObject();
+                ASSERT_EQ(object->m_tableIndex, expected) << "round " << round << ", add " << i;
+                live.push_back(object);
+            } else {
+                live.push_back(PlainObject());
+            }
+        }
+        // Some frees scattered, some in a run.
+        const int frees = static_cast<int>(next(static_cast<uint32_t>(live.size() / 2)));
+        for (int i = 0; i < frees && !live.empty(); ++i) {
+            const size_t at = round % 3 == 0 ? live.size() - 1 : next(static_cast<uint32_t>(live.size()));
+            NBObjectBase::Free(live[at], false);
+            live[at] = live.back();
+            live.pop_back();
+        }
+        // A move down into a free entry, as the compaction makes them.
+        const int32_t free = ObjectTable_FindFree(0);
+        if (free >= 0 && !live.empty()) {
+            NBObjectBase* moved = live[next(static_cast<uint32_t>(live.size()))];
+            if (moved->m_tableIndex > free) {
+                ObjectTable_Move(moved, free);
+                EXPECT_EQ(ObjectTable.entries[free], moved);
+                EXPECT_EQ(moved->m_tableIndex, free);
+            }
+        }
+        if (ObjectTable.count == ObjectTable.capacity) {
+            EXPECT_EQ(ObjectTable_FindFree(0), -1);
+            continue;
+        }
+        for (int32_t start : {0, ObjectTable.searchStart, ObjectTable.capacity / 2, ObjectTable.capacity - 1}) {
+            int32_t index = start;
+            while (ObjectTable.entries[index] != nullptr)
+                index = index + 1 < ObjectTable.capacity ? index + 1 : 0;
+            EXPECT_EQ(ObjectTable_FindFree(start), index) << "from " << start;
+        }
+    }
+    for (NBObjectBase* object : live)
+        NBObjectBase::Free(object, false);
+}
+
 TEST(ObjectBase, NewObjectsStartExtensibleInGenerationZero)
 {
     NBObjectBase* object = NBObjectBase::Alloc(4, KIND_UNSET, false);
