@@ -4,6 +4,10 @@
 #include <cstdarg>
 
 #include "ds/DsFunctions.h"
+#include "ds/DsGrid.h"
+#include "ds/DsList.h"
+#include "ds/DsMap.h"
+#include "ds/DsQueue.h"
 #include "ds/DsTables.h"
 #include "vm/Csv.h"
 #include "io/LoadSave.h"

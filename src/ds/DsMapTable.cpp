@@ -1,4 +1,5 @@
 // The id table of maps: ids, making, destroying, counting.
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 
 int32_t DsMap_AllocId()

@@ -2,6 +2,8 @@
 // adopting, destroying owned children, and forgetting links when one dies.
 #include "ds/DsNest.h"
 
+#include "ds/DsList.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 
 namespace {
