@@ -7,6 +7,11 @@
 // that reads as no number is +1 whichever comes first, and so is any pair of
 // kinds it does not relate (two objects, even one object and itself). Within
 // the epsilon numbers are equal, so equality is not transitive either.
+// The list sort (ds/DsListSort.cpp) finds the insertion sort's order fast
+// by relying on how this reads each kind of value against each other kind
+// (the items of one class that a value stops are a prefix or a suffix of
+// one order of the class): a change here must keep that file's rule, and
+// its test DsListSort.RandomListsOfEveryKindUnderEveryEpsilon checks it.
 //
 // OrderValues relates every pair of values, for the places that need an
 // answer for any pair: map keys, which must find themselves, and the grid's
