@@ -13,6 +13,7 @@
 #include "vm/ValueConvert.h"
 #include "vm/VMVarAccess.h"
 #include "vm/Variables.h"
+#include "vm/VMOperators.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int32_t ResolvedId(int32_t name)
 
 int Compare(const ScriptValue& a, const ScriptValue& b, bool ordering)
 {
-    return CompareValues(&a, &b, GAME_EPSILON, ordering);
+    return CompareValues(&a, &b, Math_Epsilon, ordering);
 }
 
 }  // namespace
