@@ -12,7 +12,7 @@
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
 #include "console/Console.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "vm/RuntimeError.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "audio/AudioVoice.h"
 #include "audio/NBOpenAL.h"
 #include "console/Console.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "audio/CDAudio.h"
 #include "audio/SoundPlayFunctions.h"
 #include "console/Console.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "vm/BuiltinApi.h"
 #include "vm/ScriptValue.h"
 

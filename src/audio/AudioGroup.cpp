@@ -7,7 +7,7 @@
 #include "audio/Audio.h"
 #include "audio/AudioServices.h"
 #include "audio/AudioVoice.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "audio/NBOpenAL.h"
 #include "console/Console.h"
 #include "io/LoadSave.h"

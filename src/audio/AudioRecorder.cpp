@@ -11,7 +11,7 @@
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
 #include "console/Console.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 

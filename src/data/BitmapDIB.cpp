@@ -59,7 +59,7 @@ int32_t BitCountToPixelFormat(int32_t bits)
     }
 }
 
-uint8_t* DIB_MakeBlock(int32_t width, int32_t height, int32_t bits, int32_t stride, int32_t* blockSize)
+uint8_t* BitmapDIB_MakeBlock(int32_t width, int32_t height, int32_t bits, int32_t stride, int32_t* blockSize)
 {
     const size_t pixels = static_cast<size_t>(stride > 0 ? stride : 0) * static_cast<size_t>(height > 0 ? height : 0);
     const size_t size = pixels + DIB_HEADER_SIZE;
@@ -141,7 +141,7 @@ void TBitmap::SetPixelFormat(int32_t format)
 uint8_t* TBitmap::GetScanLine(int32_t row, uint8_t** address, int32_t* stride)
 {
     if (m_block == nullptr) {
-        m_block = DIB_MakeBlock(m_width, m_height, BitsOfFormat(m_format), m_stride, &m_blockSize);
+        m_block = BitmapDIB_MakeBlock(m_width, m_height, BitsOfFormat(m_format), m_stride, &m_blockSize);
         m_pixels = m_block + DIB_HEADER_SIZE;
     }
     if (stride != nullptr)
@@ -247,7 +247,7 @@ bool TBitmap::LoadFromStream(const uint8_t* data, size_t size)
         palette = data + paletteStart;
     }
 
-    uint8_t* block = DIB_MakeBlock(width, height, 32, width * 4, &m_blockSize);
+    uint8_t* block = BitmapDIB_MakeBlock(width, height, 32, width * 4, &m_blockSize);
     uint8_t* out = block + DIB_HEADER_SIZE;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = data + pixelOffset + rowBytes * static_cast<size_t>(topDown ? y : height - 1 - y);
@@ -286,7 +286,7 @@ bool TBitmap::LoadFromStream(const uint8_t* data, size_t size)
 BitmapLoader* BitmapLoader_Create(const uint8_t* pixels, int32_t width, int32_t height)
 {
     BitmapLoader* loader = new BitmapLoader();
-    loader->m_block = DIB_MakeBlock(width, height, 32, width * 4, &loader->m_blockSize);
+    loader->m_block = BitmapDIB_MakeBlock(width, height, 32, width * 4, &loader->m_blockSize);
     if (pixels != nullptr)
         memcpy(loader->m_block + DIB_HEADER_SIZE, pixels, static_cast<size_t>(loader->m_blockSize) - DIB_HEADER_SIZE);
     loader->m_count = 1;

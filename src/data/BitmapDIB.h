@@ -94,7 +94,7 @@ private:
 // 16 -> 5, 24 -> 6, anything else -> 7.
 int32_t BitCountToPixelFormat(int32_t bits);
 // A cleared block of a built-in-memory bitmap: header filled, pixels at 52.
-uint8_t* DIB_MakeBlock(int32_t width, int32_t height, int32_t bits, int32_t stride, int32_t* blockSize);
+uint8_t* BitmapDIB_MakeBlock(int32_t width, int32_t height, int32_t bits, int32_t stride, int32_t* blockSize);
 
 class IBitmapLoader {
 public:

@@ -16,7 +16,7 @@ uint32_t s_count = 0;
 
 bool EMBI_Load(uint32_t payload, uint32_t length)
 {
-    EmbeddedImages_Free();
+    EmbeddedImage_FreeAll();
     DataReader reader("EMBI");
     uint32_t version = 0;
     uint32_t count = 0;
@@ -63,7 +63,7 @@ EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring)
     return nullptr;
 }
 
-void EmbeddedImages_Free()
+void EmbeddedImage_FreeAll()
 {
     MemFree(s_images);
     s_images = nullptr;

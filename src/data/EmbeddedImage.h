@@ -22,4 +22,4 @@ bool EMBI_Load(uint32_t payload, uint32_t length);
 // With substring, the first image whose name contains the text; else the
 // first whose name equals it. Null for a null name or no match.
 EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring);
-void EmbeddedImages_Free();
+void EmbeddedImage_FreeAll();

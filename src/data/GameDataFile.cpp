@@ -719,9 +719,9 @@ void DebugInfo_ForEntry(int32_t index, CodeEntryInfo* entry)
 void FreeGameData()
 {
     ResetTables();
-    EmbeddedImages_Free();
-    TextureGroups_Free();
-    Shaders_Free();
+    EmbeddedImage_FreeAll();
+    TextureGroup_FreeAll();
+    ShaderChunk_FreeAll();
     // Page entries lived in the block: their handles name nothing now.
     TextureHandle_ForgetAllPages();
     Option_FreeConstants();

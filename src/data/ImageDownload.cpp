@@ -13,7 +13,7 @@
 #include "data/SpriteFunctions.h"
 #include "data/SpriteTable.h"
 #include "console/Console.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 
 namespace {
 

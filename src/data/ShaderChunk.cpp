@@ -85,7 +85,7 @@ bool SHDR_Load(uint32_t payload, uint32_t length)
     return true;
 }
 
-void Shaders_Free()
+void ShaderChunk_FreeAll()
 {
     Shader_FreeAll();
     ShaderProgram_FreeAll();

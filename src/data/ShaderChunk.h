@@ -20,4 +20,4 @@
 // for an entry, text or blob that does not lie inside the file.
 bool SHDR_Load(uint32_t payload, uint32_t length);
 // Frees the shaders and their programs (the data file is unloaded).
-void Shaders_Free();
+void ShaderChunk_FreeAll();

@@ -15,7 +15,7 @@
 #include "data/SpriteTable.h"
 #include "console/Console.h"
 #include "ds/DsContainers.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "render/TextureTable.h"
 #include "skeleton/SkAnimationState.h"

@@ -11,7 +11,7 @@
 #include "data/SkeletonText.h"
 #include "console/Console.h"
 #include "ds/DsContainers.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "image/Image.h"
 #include "io/LoadSave.h"

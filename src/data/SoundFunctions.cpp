@@ -103,13 +103,20 @@ void F_SoundDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 
 void SoundFunctions_Register()
 {
+    // clang-format off
     static const BuiltinRow kRows[] = {
-        {"sound_name", F_SoundGetName, 1, 0},           {"sound_exists", F_SoundExists, 1, 0},
-        {"sound_get_name", F_SoundGetName, 1, 0},       {"sound_get_kind", F_SoundGetKind, 1, 0},
-        {"sound_get_preload", F_SoundGetPreload, 1, 0}, {"sound_discard", F_SoundDiscard, 1, 0},
-        {"sound_restore", F_SoundRestore, 1, 0},        {"sound_add", F_SoundAdd, 3, 1},
-        {"sound_replace", F_SoundReplace, 4, 1},        {"sound_delete", F_SoundDelete, 1, 1},
+        {"sound_name", F_SoundGetName, 1, 0},
+        {"sound_exists", F_SoundExists, 1, 0},
+        {"sound_get_name", F_SoundGetName, 1, 0},
+        {"sound_get_kind", F_SoundGetKind, 1, 0},
+        {"sound_get_preload", F_SoundGetPreload, 1, 0},
+        {"sound_discard", F_SoundDiscard, 1, 0},
+        {"sound_restore", F_SoundRestore, 1, 0},
+        {"sound_add", F_SoundAdd, 3, 1},
+        {"sound_replace", F_SoundReplace, 4, 1},
+        {"sound_delete", F_SoundDelete, 1, 1},
         {"audio_delete", F_SoundDelete, 1, 1},
     };
+    // clang-format on
     BuiltinFunction_RegisterRows(kRows);
 }

@@ -81,7 +81,7 @@ void FreeGroup(TextureGroup* group)
 
 bool TGIN_Load(uint32_t payload, uint32_t length)
 {
-    TextureGroups_Free();
+    TextureGroup_FreeAll();
     DataReader reader("TGIN");
     uint32_t version = 0;
     if (length < 8 || !reader.U32(payload, &version, "version"))
@@ -168,7 +168,7 @@ TextureGroup* TextureGroup_Get(int32_t index)
     return index >= 0 && index < s_count ? &s_groups[index] : nullptr;
 }
 
-void TextureGroups_Free()
+void TextureGroup_FreeAll()
 {
     for (int32_t i = 0; i < s_count; ++i)
         FreeGroup(&s_groups[i]);

@@ -36,4 +36,4 @@ TextureGroup* TextureGroup_FindByTexture(int32_t textureId);
 void TextureGroup_RemapTextures(const int32_t* pageToTexture, int32_t pageCount);
 int32_t TextureGroup_Count();
 TextureGroup* TextureGroup_Get(int32_t index);
-void TextureGroups_Free();
+void TextureGroup_FreeAll();

@@ -100,12 +100,25 @@ const Field kLeadingFields[] = {
     {"alarm", kU32, 11},
 };
 
+// clang-format off
 const Field kMiddleFields[] = {
-    {"xstart", kF32, 0},        {"ystart", kF32, 0},         {"persistent", kU32, 0},     {"depth", kF32, 0},
-    {"visible", kU32, 0},       {"mask_index", kS32, 0},     {"solid", kU32, 0},          {"bbox_top", kS32, 0},
-    {"bbox_bottom", kS32, 0},   {"bbox_left", kS32, 0},      {"bbox_right", kS32, 0},     {"sprite_width", kF32, 0},
-    {"sprite_height", kF32, 0}, {"sprite_xoffset", kF32, 0}, {"sprite_yoffset", kF32, 0},
+    {"xstart", kF32, 0},
+    {"ystart", kF32, 0},
+    {"persistent", kU32, 0},
+    {"depth", kF32, 0},
+    {"visible", kU32, 0},
+    {"mask_index", kS32, 0},
+    {"solid", kU32, 0},
+    {"bbox_top", kS32, 0},
+    {"bbox_bottom", kS32, 0},
+    {"bbox_left", kS32, 0},
+    {"bbox_right", kS32, 0},
+    {"sprite_width", kF32, 0},
+    {"sprite_height", kF32, 0},
+    {"sprite_xoffset", kF32, 0},
+    {"sprite_yoffset", kF32, 0},
 };
+// clang-format on
 
 const Field kPhysicsFields[] = {
     {"phy_active", kU32, 0},

@@ -11,7 +11,7 @@
 #include "console/DebugMessages.h"
 #include "data/Header.h"
 #include "ds/DsContainers.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"

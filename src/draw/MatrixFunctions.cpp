@@ -446,11 +446,16 @@ const BuiltinRow kEveryGameEntries[] = {
     {"frustum_test_sphere", F_FrustumTestSphere, 4, 1},
 };
 
+// clang-format off
 const BuiltinRow kVersion2Entries[] = {
-    {"matrix_stack_push", F_MatrixStackPush, 0, 1}, {"matrix_stack_pop", F_MatrixStackPop, 0, 1},
-    {"matrix_stack_set", F_MatrixStackSet, 1, 1},   {"matrix_stack_clear", F_MatrixStackClear, 0, 1},
-    {"matrix_stack_top", F_MatrixStackTop, 0, 1},   {"matrix_stack_is_empty", F_MatrixStackIsEmpty, 0, 1},
+    {"matrix_stack_push", F_MatrixStackPush, 0, 1},
+    {"matrix_stack_pop", F_MatrixStackPop, 0, 1},
+    {"matrix_stack_set", F_MatrixStackSet, 1, 1},
+    {"matrix_stack_clear", F_MatrixStackClear, 0, 1},
+    {"matrix_stack_top", F_MatrixStackTop, 0, 1},
+    {"matrix_stack_is_empty", F_MatrixStackIsEmpty, 0, 1},
 };
+// clang-format on
 
 }  // namespace
 

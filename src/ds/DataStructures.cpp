@@ -1,4 +1,5 @@
 // All containers at once: the collector's roots and the shutdown sweep.
+#include "ds/DsContainers.h"
 #include "ds/DsTables.h"
 
 #include "vm/GC.h"

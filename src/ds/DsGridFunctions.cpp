@@ -9,6 +9,7 @@
 #include "console/Console.h"
 #include "ds/DsFunctions.h"
 #include "ds/DsIdArgs.h"
+#include "ds/DsGrid.h"
 #include "ds/DsTables.h"
 #include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"

@@ -1,4 +1,5 @@
 // The id table of grids: making, the slot array, counting.
+#include "ds/DsGrid.h"
 #include "ds/DsTables.h"
 
 int32_t DsGrid_Create(int32_t width, int32_t height)

@@ -4,6 +4,10 @@
 #include <cstdarg>
 
 #include "ds/DsFunctions.h"
+#include "ds/DsGrid.h"
+#include "ds/DsList.h"
+#include "ds/DsMap.h"
+#include "ds/DsQueue.h"
 #include "ds/DsTables.h"
 #include "vm/Csv.h"
 #include "io/LoadSave.h"
@@ -23,19 +27,14 @@ void MakeReal(ScriptValue* slot, double d)
     slot->real = d;
 }
 
-// Adds key and value (both released here) to a valid map, under DsMutex.
-bool AddPair(int32_t id, ScriptValue* key, ScriptValue* value, bool report)
+// The map of the id, or null after the error report; the caller holds
+// DsMutex.
+CDS_Map* ValidMap(int32_t id)
 {
-    DsMutexGuard lock;
     CDS_Map* map = DsMaps.Get(id);
-    bool added = false;
-    if (map != nullptr)
-        added = map->Add(key, value);
-    else if (report)
+    if (map == nullptr)
         ds_fn::NoStructure();
-    ReleaseValue(key);
-    ReleaseValue(value);
-    return added;
+    return map;
 }
 
 CDS_List* ValidList(int32_t id)
@@ -65,59 +64,6 @@ void AddToList(int32_t id, const ScriptValue* value)
 
 }  // namespace
 
-int32_t DsMap_CreateWithEntries(int32_t count, ...)
-{
-    // Filled before it is reachable, so only the id step needs the lock.
-    auto* map = new CDS_Map(DS_MAP_DEFAULT_BUCKETS);
-    va_list entries;
-    va_start(entries, count);
-    for (int32_t i = 0; i < count; ++i) {
-        const char* key = va_arg(entries, const char*);
-        const double real = va_arg(entries, double);
-        const char* text = va_arg(entries, const char*);
-        map->AddStringKey(key, real, text);
-    }
-    va_end(entries);
-    DsMutexGuard lock;
-    const int32_t id = DsMaps.AllocId();
-    if (id < 0) {
-        delete map;
-        return -1;
-    }
-    DsMaps.slots[id] = map;
-    return id;
-}
-
-bool DsMap_AddDouble(int32_t id, const char* key, double value)
-{
-    ScriptValue k;
-    ScriptValue v;
-    MakeKey(&k, key);
-    MakeReal(&v, value);
-    return AddPair(id, &k, &v, false);
-}
-
-bool DsMap_AddString(int32_t id, const char* key, const char* value)
-{
-    ScriptValue k;
-    ScriptValue v;
-    MakeKey(&k, key);
-    MakeStringValue(&v, value != nullptr ? value : "");
-    return AddPair(id, &k, &v, false);
-}
-
-bool DsMap_TryAddReal(int32_t id, const char* key, double value)
-{
-    if (key == nullptr)
-        return false;
-    DsMutexGuard lock;
-    CDS_Map* map = DsMaps.Get(id);
-    if (map == nullptr)
-        return false;
-    map->AddStringKey(key, value, nullptr);
-    return true;
-}
-
 double Ds_MapCreate()
 {
     return DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
@@ -144,11 +90,9 @@ void Ds_MapClear(int32_t id)
 
 void Ds_MapAddReal(int32_t id, const char* key, double value)
 {
-    ScriptValue k;
-    ScriptValue v;
-    MakeKey(&k, key);
-    MakeReal(&v, value);
-    AddPair(id, &k, &v, true);
+    DsMutexGuard lock;
+    if (ValidMap(id) != nullptr)
+        DsMap_AddDouble(id, key, value);
 }
 
 void Ds_MapAddInt(int32_t id, const char* key, int32_t value)
@@ -158,6 +102,10 @@ void Ds_MapAddInt(int32_t id, const char* key, int32_t value)
 
 void Ds_MapAddInt64(int32_t id, const char* key, int64_t value)
 {
+    DsMutexGuard lock;
+    CDS_Map* map = ValidMap(id);
+    if (map == nullptr)
+        return;
     ScriptValue k;
     ScriptValue v;
     MakeKey(&k, key);
@@ -165,16 +113,15 @@ void Ds_MapAddInt64(int32_t id, const char* key, int64_t value)
     v.flags = 0;
     v.kind = KIND_INT64;
     v.i64 = value;
-    AddPair(id, &k, &v, true);
+    map->Add(&k, &v);
+    ReleaseValue(&k);
 }
 
 void Ds_MapAddString(int32_t id, const char* key, const char* value)
 {
-    ScriptValue k;
-    ScriptValue v;
-    MakeKey(&k, key);
-    MakeStringValue(&v, value != nullptr ? value : "");
-    AddPair(id, &k, &v, true);
+    DsMutexGuard lock;
+    if (ValidMap(id) != nullptr)
+        DsMap_AddString(id, key, value);
 }
 
 void Ds_MapAddList(int32_t id, const char* key, int32_t listId)
@@ -215,22 +162,6 @@ void Ds_ListAddReal(int32_t id, double value)
     ScriptValue v;
     MakeReal(&v, value);
     AddToList(id, &v);
-}
-
-void Ds_ListAddMap(int32_t id, int32_t mapId)
-{
-    CDS_List* list = ValidList(id);
-    if (list == nullptr)
-        return;
-    ScriptValue v;
-    MakeReal(&v, mapId);
-    list->Add(&v);
-    ScriptValue args[2];
-    MakeReal(&args[0], id);
-    MakeReal(&args[1], list->Size() - 1);
-    ScriptValue result;
-    F_ds_list_mark_as_map(&result, nullptr, nullptr, 2, args);
-    ReleaseValue(&result);
 }
 
 int32_t Ds_QueueCreate()

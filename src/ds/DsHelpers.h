@@ -1,27 +1,15 @@
-// Native helpers over the containers for other subsystems: map builders
-// (also handed to extensions), id-level wrappers with the built-ins'
-// behaviour, and the grid loader of load_csv.
+// Native helpers over the containers for other subsystems: id-level
+// wrappers with the built-ins' behaviour, and the grid loader of load_csv.
+// The map builders (DsMap_CreateWithEntries, ...) are in ds/DsMap.h.
 //
-// The map builders and Ds_MapCreate may run on any thread: they take
-// DsMutex. The list, queue and grid helpers are main-thread only. A null key
-// text reads as the empty text.
+// Ds_MapCreate may run on any thread: it takes DsMutex. The list, queue and
+// grid helpers are main-thread only. A null key text reads as the empty
+// text.
 #pragma once
 
 #include <cstdint>
 
 struct ScriptValue;
-
-// count entries of {const char* key, double real, const char* text}: the
-// value is the text when it is not null, else the real. The first of two
-// equal keys wins. Returns the new map's id.
-int32_t DsMap_CreateWithEntries(int32_t count, ...);
-// Add a pair to the map of the id (false when the key was present or the
-// id names no map).
-bool DsMap_AddDouble(int32_t id, const char* key, double value);
-bool DsMap_AddString(int32_t id, const char* key, const char* value);
-// False when the key is null or the id names no map; otherwise true,
-// whether or not the key was already present.
-bool DsMap_TryAddReal(int32_t id, const char* key, double value);
 
 double Ds_MapCreate();
 void Ds_MapDestroy(int32_t id);
@@ -36,8 +24,6 @@ int32_t Ds_ListCreate();
 void Ds_ListClear(int32_t id);
 void Ds_ListAddInt64(int32_t id, int64_t value);
 void Ds_ListAddReal(int32_t id, double value);
-// Appends the map id and makes the list its owner.
-void Ds_ListAddMap(int32_t id, int32_t mapId);
 
 // The queue helpers do nothing (size 0) for a negative id.
 int32_t Ds_QueueCreate();

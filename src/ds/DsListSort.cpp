@@ -13,12 +13,12 @@
 // The rightmost stopping item is found quickly thanks to how each kind of
 // item reads against a probe:
 //
-// - Items fall into classes (SortSlot) such that, whatever the probe, the
-//   items of a class that stop it are the lowest or the highest of the
-//   class in one fixed order of its own (a prefix or a suffix), and items
-//   that tie in that order stop alike. The comparison reads a number by
-//   its value, by its float, or through Trunc32 or Trunc64, and a text as a
-//   real, a truth, an int64, its low 32 bits or its bytes: each reading is
+// - Items fall into classes such that, whatever the probe, the items of a
+//   class that stop it are the lowest or the highest of the class in one
+//   fixed order of its own (a prefix or a suffix), and items that tie in
+//   that order stop alike. The comparison reads a number by its value, by
+//   its float, or through Trunc32 or Trunc64, and a text as a real, a
+//   truth, an int64, its low 32 bits or its bytes: each reading is
 //   monotone in the value, except where Trunc32 or Trunc64 leaves its range
 //   (then INT32_MIN or INT64_MIN for every value) and at a NaN. So numbers
 //   and bools are parted by those ranges and NaN, and texts are ranked once
@@ -39,6 +39,33 @@
 //   rightmost: ascending, its path from the root is marked. Descending
 //   every other array stops the probe, which a rank range holding any other
 //   rank than the probe's shows.
+//
+// An example of that rule. An int32 probe reads a text as the low 32 bits
+// of the int64 it reads as (ORDER_TEXT_LOW32), so that reading ranks the
+// present texts "3", "7", "10" and "x" as "3" < "7" < "10" < "x", those
+// reading as none last. Against the int32 probe 8, CompareValues gives -1
+// for "3" and "7", +1 for "10", and +1 for "x", which reads as no number,
+// whichever comes first. Ascending, the items that stop the probe (those
+// not greater) are "3" and "7": a prefix. Descending (those greater) they
+// are "10" and "x": a suffix. Were "x" ranked first, the texts that stop
+// the probe descending, "x" and "10", would be neither: that is why failed
+// readings rank last.
+//
+// Three index spaces are kept apart by name:
+// - an order (SortOrder, ORDER_...): a class of items, or one of the
+//   readings of the present texts; fixed, as the enum lists them;
+// - a slot: an order this list keeps (one of its classes is present, or a
+//   probe reads texts so), numbered from 0 in order; m_slotOf and m_orderAt
+//   turn one into the other, and each node has a SlotRanks per slot;
+// - a rank: an item's place among the items of a slot's order, equal keys
+//   sharing one.
+//
+// The rule rests on how CompareValues reads each kind of item against each
+// kind of probe, so a change there must keep it (vm/ValueCompare.h says so
+// too). The test DsListSort.RandomListsOfEveryKindUnderEveryEpsilon
+// (tests/ds/DsListSortTest.cpp) checks it, sorting random lists drawn from
+// every class and from the edges between classes under several epsilons
+// against a plain insertion sort.
 //
 // Lists of numbers without a NaN and lists of present texts take a shorter
 // way (SortNumbers, SortTexts).
@@ -75,77 +102,78 @@ private:
     T* m_data;
 };
 
-// The classes of items and the orders they are ranked in. An item's own
-// class is one of these but the text readings (SLOT_TEXT_REAL to
-// SLOT_TEXT_INT64), which rank the present texts for probes of other kinds.
-enum SortSlot : uint8_t {
-    SLOT_NUMBER,       // a number where Trunc64 holds it, by value
-    SLOT_NUMBER_HUGE,  // any other but a NaN, by value
-    SLOT_NUMBER_NAN,
-    SLOT_BOOL,       // a bool where Trunc32 holds it, by value
-    SLOT_BOOL_WIDE,  // where only Trunc64 does, by value
-    SLOT_BOOL_HUGE,  // any other but a NaN, by value
-    SLOT_BOOL_NAN,
-    SLOT_INT32,
-    SLOT_INT64,
-    SLOT_TEXT,        // a present text, by its bytes
-    SLOT_TEXT_REAL,   // by the real it reads as, those reading as none last
-    SLOT_TEXT_TRUTH,  // likewise by its truth
-    SLOT_TEXT_LOW32,  // by the low 32 bits of its int64
-    SLOT_TEXT_INT64,  // by its int64
-    SLOT_TEXT_MISSING,
-    SLOT_POINTER,  // by address
-    SLOT_ARRAY,    // by the array's address
-    SLOT_UNDEFINED,
-    SLOT_OTHER,
-    SLOT_COUNT
+// The orders items are ranked in: the classes of items, each by its own
+// order, and the readings of the present texts (ORDER_TEXT_REAL to
+// ORDER_TEXT_INT64), which rank the class ORDER_TEXT again for probes of
+// other kinds. An item's own class is any of these but a reading.
+enum SortOrder : uint8_t {
+    ORDER_NUMBER,       // a number where Trunc64 holds it, by value
+    ORDER_NUMBER_HUGE,  // any other but a NaN, by value
+    ORDER_NUMBER_NAN,
+    ORDER_BOOL,       // a bool where Trunc32 holds it, by value
+    ORDER_BOOL_WIDE,  // where only Trunc64 does, by value
+    ORDER_BOOL_HUGE,  // any other but a NaN, by value
+    ORDER_BOOL_NAN,
+    ORDER_INT32,
+    ORDER_INT64,
+    ORDER_TEXT,        // a present text, by its bytes
+    ORDER_TEXT_REAL,   // by the real it reads as, those reading as none last
+    ORDER_TEXT_TRUTH,  // likewise by its truth
+    ORDER_TEXT_LOW32,  // by the low 32 bits of its int64
+    ORDER_TEXT_INT64,  // by its int64
+    ORDER_TEXT_MISSING,
+    ORDER_POINTER,  // by address
+    ORDER_ARRAY,    // by the array's address
+    ORDER_UNDEFINED,
+    ORDER_OTHER,
+    ORDER_COUNT
 };
 
-SortSlot ClassOf(const ScriptValue* item)
+SortOrder ClassOf(const ScriptValue* item)
 {
     const double real = item->real;
     switch (item->Kind()) {
     case KIND_NUMBER:
-        return std::isnan(real) ? SLOT_NUMBER_NAN : Trunc64(real) != INT64_MIN ? SLOT_NUMBER : SLOT_NUMBER_HUGE;
+        return std::isnan(real) ? ORDER_NUMBER_NAN : Trunc64(real) != INT64_MIN ? ORDER_NUMBER : ORDER_NUMBER_HUGE;
     case KIND_BOOL:
         if (std::isnan(real))
-            return SLOT_BOOL_NAN;
+            return ORDER_BOOL_NAN;
         if (Trunc64(real) == INT64_MIN)
-            return SLOT_BOOL_HUGE;
-        return Trunc32(real) != INT32_MIN ? SLOT_BOOL : SLOT_BOOL_WIDE;
+            return ORDER_BOOL_HUGE;
+        return Trunc32(real) != INT32_MIN ? ORDER_BOOL : ORDER_BOOL_WIDE;
     case KIND_INT32:
-        return SLOT_INT32;
+        return ORDER_INT32;
     case KIND_INT64:
-        return SLOT_INT64;
+        return ORDER_INT64;
     case KIND_STRING:
-        return StringValueText(item) != nullptr ? SLOT_TEXT : SLOT_TEXT_MISSING;
+        return StringValueText(item) != nullptr ? ORDER_TEXT : ORDER_TEXT_MISSING;
     case KIND_PTR:
-        return SLOT_POINTER;
+        return ORDER_POINTER;
     case KIND_ARRAY:
-        return SLOT_ARRAY;
+        return ORDER_ARRAY;
     case KIND_UNDEFINED:
-        return SLOT_UNDEFINED;
+        return ORDER_UNDEFINED;
     default:
-        return SLOT_OTHER;
+        return ORDER_OTHER;
     }
 }
 
 // The order a probe of the kind reads the items of a class in.
-SortSlot SlotFor(SortSlot home, uint32_t probeKind)
+SortOrder OrderFor(SortOrder home, uint32_t probeKind)
 {
-    if (home != SLOT_TEXT)
+    if (home != ORDER_TEXT)
         return home;
     switch (probeKind) {
     case KIND_NUMBER:
-        return SLOT_TEXT_REAL;
+        return ORDER_TEXT_REAL;
     case KIND_BOOL:
-        return SLOT_TEXT_TRUTH;
+        return ORDER_TEXT_TRUTH;
     case KIND_INT32:
-        return SLOT_TEXT_LOW32;
+        return ORDER_TEXT_LOW32;
     case KIND_INT64:
-        return SLOT_TEXT_INT64;
+        return ORDER_TEXT_INT64;
     default:
-        return SLOT_TEXT;
+        return ORDER_TEXT;
     }
 }
 
@@ -234,7 +262,7 @@ private:
     int32_t PlanSlots();
     void RankSlot(int32_t slot);
     template <typename Key, typename KeyOf>
-    void RankBy(int32_t slot, SortSlot home, KeyOf keyOf);
+    void RankBy(int32_t slot, SortOrder home, KeyOf keyOf);
     bool StopsAt(int32_t slot, int32_t rank) const;
     void Aim(int32_t probe);
     void AimInClass(int32_t slot);
@@ -258,12 +286,13 @@ private:
     // Each present text read as a real, for the comparisons with numbers.
     SortBlock<Reading<double>> m_textReal;
     // The slots kept (classes present, and the readings of texts their
-    // probes ask for), numbered in SortSlot order.
-    int32_t m_slotOf[SLOT_COUNT];
-    SortSlot m_slotKind[SLOT_COUNT];
+    // probes ask for), numbered in SortOrder order: the slot of an order (-1
+    // when not kept), and the order of a slot.
+    int32_t m_slotOf[ORDER_COUNT];
+    SortOrder m_orderAt[ORDER_COUNT];
     // An item of each rank, slot after slot from m_rankStart[slot]; the
     // texts' readings as reals in the order of their ranks.
-    size_t m_rankStart[SLOT_COUNT + 1];
+    size_t m_rankStart[ORDER_COUNT + 1];
     int32_t m_slots;
     // The nodes, each followed by its SlotRanks.
     size_t m_stride;
@@ -279,18 +308,18 @@ private:
     // The probe being placed, and its reading when it is a present text.
     // Per slot, the ranks that stop it: from m_from to m_to (none when m_to
     // < m_from) but m_except; the slots where some may (m_active); per
-    // class, the slot it is read in; the node whose path from the root is
-    // marked with m_stamp.
+    // class (indexed by its order), the slot it is read in; the node whose
+    // path from the root is marked with m_stamp.
     const ScriptValue* m_probe = nullptr;
     const Reading<double>* m_probeReal = nullptr;
     int32_t m_stamp = 0;
     int32_t m_target = -1;
-    int32_t m_from[SLOT_COUNT];
-    int32_t m_to[SLOT_COUNT];
-    int32_t m_except[SLOT_COUNT];
-    int32_t m_active[SLOT_COUNT];
+    int32_t m_from[ORDER_COUNT];
+    int32_t m_to[ORDER_COUNT];
+    int32_t m_except[ORDER_COUNT];
+    int32_t m_active[ORDER_COUNT];
     int32_t m_activeCount = 0;
-    int32_t m_readIn[SLOT_COUNT];
+    int32_t m_readIn[ORDER_COUNT];
 };
 
 SortTree::SortTree(const ScriptValue* items, const int32_t* members, int32_t count, bool ascending)
@@ -298,12 +327,12 @@ SortTree::SortTree(const ScriptValue* items, const int32_t* members, int32_t cou
       m_textReal(static_cast<size_t>(count)), m_slots(PlanSlots()),
       m_stride((sizeof(SortNode) + m_slots * sizeof(SlotRanks)) / sizeof(int32_t)),
       m_nodes(static_cast<size_t>(count) * m_stride), m_rankItem(m_rankStart[m_slots]),
-      m_rankReal(m_slotOf[SLOT_TEXT_REAL] >= 0 ? static_cast<size_t>(count) : 0),
-      m_sameArray(m_slotOf[SLOT_ARRAY] >= 0 ? static_cast<size_t>(count) : 0),
-      m_mark(m_slotOf[SLOT_ARRAY] >= 0 ? static_cast<size_t>(count) : 0), m_flat(static_cast<size_t>(count))
+      m_rankReal(m_slotOf[ORDER_TEXT_REAL] >= 0 ? static_cast<size_t>(count) : 0),
+      m_sameArray(m_slotOf[ORDER_ARRAY] >= 0 ? static_cast<size_t>(count) : 0),
+      m_mark(m_slotOf[ORDER_ARRAY] >= 0 ? static_cast<size_t>(count) : 0), m_flat(static_cast<size_t>(count))
 {
     for (int32_t node = 0; node < count; ++node) {
-        if (m_slotOf[SLOT_ARRAY] >= 0)
+        if (m_slotOf[ORDER_ARRAY] >= 0)
             m_mark[node] = 0;
         Node(node)->home = m_class[node];
         for (int32_t slot = 0; slot < m_slots; ++slot)
@@ -317,22 +346,22 @@ SortTree::SortTree(const ScriptValue* items, const int32_t* members, int32_t cou
 // and numbers the slots; gives their count.
 int32_t SortTree::PlanSlots()
 {
-    int32_t members[SLOT_COUNT] = {};
-    bool readings[SLOT_COUNT] = {};
+    int32_t members[ORDER_COUNT] = {};
+    bool readings[ORDER_COUNT] = {};
     for (int32_t node = 0; node < m_count; ++node) {
         m_class[node] = ClassOf(Item(node));
         ++members[m_class[node]];
-        readings[SlotFor(SLOT_TEXT, Item(node)->Kind())] = true;
+        readings[OrderFor(ORDER_TEXT, Item(node)->Kind())] = true;
     }
-    bool kept[SLOT_COUNT];
-    for (int32_t kind = 0; kind < SLOT_COUNT; ++kind)
-        kept[kind] = members[kind] > 0;
-    for (int32_t slot = SLOT_TEXT_REAL; slot <= SLOT_TEXT_INT64; ++slot) {
-        kept[slot] = kept[SLOT_TEXT] && readings[slot];
-        members[slot] = members[SLOT_TEXT];
+    bool kept[ORDER_COUNT];
+    for (int32_t order = 0; order < ORDER_COUNT; ++order)
+        kept[order] = members[order] > 0;
+    for (int32_t slot = ORDER_TEXT_REAL; slot <= ORDER_TEXT_INT64; ++slot) {
+        kept[slot] = kept[ORDER_TEXT] && readings[slot];
+        members[slot] = members[ORDER_TEXT];
     }
-    for (int32_t node = 0; kept[SLOT_TEXT_REAL] && node < m_count; ++node) {
-        if (m_class[node] == SLOT_TEXT) {
+    for (int32_t node = 0; kept[ORDER_TEXT_REAL] && node < m_count; ++node) {
+        if (m_class[node] == ORDER_TEXT) {
             bool failed;
             const double real = ParseReal(StringValueText(Item(node)), false, &failed);
             m_textReal[node] = {failed || std::isnan(real), real};
@@ -340,11 +369,11 @@ int32_t SortTree::PlanSlots()
     }
     int32_t slots = 0;
     m_rankStart[0] = 0;
-    for (int32_t kind = 0; kind < SLOT_COUNT; ++kind) {
-        m_slotOf[kind] = kept[kind] ? slots : -1;
-        if (kept[kind]) {
-            m_slotKind[slots] = static_cast<SortSlot>(kind);
-            m_rankStart[slots + 1] = m_rankStart[slots] + static_cast<size_t>(members[kind]);
+    for (int32_t order = 0; order < ORDER_COUNT; ++order) {
+        m_slotOf[order] = kept[order] ? slots : -1;
+        if (kept[order]) {
+            m_orderAt[slots] = static_cast<SortOrder>(order);
+            m_rankStart[slots + 1] = m_rankStart[slots] + static_cast<size_t>(members[order]);
             ++slots;
         }
     }
@@ -354,7 +383,7 @@ int32_t SortTree::PlanSlots()
 // Ranks the members of the slot's class by the key of each node: equal
 // keys share a rank.
 template <typename Key, typename KeyOf>
-void SortTree::RankBy(int32_t slot, SortSlot home, KeyOf keyOf)
+void SortTree::RankBy(int32_t slot, SortOrder home, KeyOf keyOf)
 {
     SortBlock<Keyed<Key>> keyed(static_cast<size_t>(m_count));
     int32_t count = 0;
@@ -362,6 +391,10 @@ void SortTree::RankBy(int32_t slot, SortSlot home, KeyOf keyOf)
         if (m_class[node] == home)
             keyed[count++] = {keyOf(node), node};
     }
+    // The library sort needs an order, and these keys give one: no key is
+    // a NaN (NaN items have classes of their own, ranked by a constant key,
+    // and a text that reads as a NaN counts as failed), and the node breaks
+    // ties.
     std::sort(keyed.Data(), keyed.Data() + count, KeyedLess<Key>);
     int32_t rank = -1;
     for (int32_t i = 0; i < count; ++i) {
@@ -370,57 +403,57 @@ void SortTree::RankBy(int32_t slot, SortSlot home, KeyOf keyOf)
         if (!tied) {
             ++rank;
             memcpy(static_cast<void*>(&m_rankItem[m_rankStart[slot] + rank]), Item(node), sizeof(ScriptValue));
-            if (m_slotKind[slot] == SLOT_TEXT_REAL)
+            if (m_orderAt[slot] == ORDER_TEXT_REAL)
                 m_rankReal[rank] = m_textReal[node];
         }
         Ranks(node)[slot].own = rank;
-        if (home == SLOT_ARRAY)
+        if (home == ORDER_ARRAY)
             m_sameArray[node] = tied && Item(node)->arr != nullptr ? keyed[i - 1].node : -1;
     }
 }
 
 void SortTree::RankSlot(int32_t slot)
 {
-    const SortSlot kind = m_slotKind[slot];
+    const SortOrder order = m_orderAt[slot];
     bool failed;
-    switch (kind) {
-    case SLOT_NUMBER:
-    case SLOT_NUMBER_HUGE:
-    case SLOT_BOOL:
-    case SLOT_BOOL_WIDE:
-    case SLOT_BOOL_HUGE:
-        return RankBy<double>(slot, kind, [&](int32_t node) { return Item(node)->real; });
-    case SLOT_INT32:
-        return RankBy<int64_t>(slot, kind, [&](int32_t node) { return int64_t{Item(node)->i32}; });
-    case SLOT_INT64:
-        return RankBy<int64_t>(slot, kind, [&](int32_t node) { return Item(node)->i64; });
-    case SLOT_TEXT:
-        return RankBy<TextKey>(slot, kind, [&](int32_t node) { return TextKey{StringValueText(Item(node))}; });
-    case SLOT_TEXT_REAL:
-        return RankBy<Reading<double>>(slot, SLOT_TEXT, [&](int32_t node) { return m_textReal[node]; });
-    case SLOT_TEXT_TRUTH:
-        return RankBy<Reading<int64_t>>(slot, SLOT_TEXT, [&](int32_t node) {
+    switch (order) {
+    case ORDER_NUMBER:
+    case ORDER_NUMBER_HUGE:
+    case ORDER_BOOL:
+    case ORDER_BOOL_WIDE:
+    case ORDER_BOOL_HUGE:
+        return RankBy<double>(slot, order, [&](int32_t node) { return Item(node)->real; });
+    case ORDER_INT32:
+        return RankBy<int64_t>(slot, order, [&](int32_t node) { return int64_t{Item(node)->i32}; });
+    case ORDER_INT64:
+        return RankBy<int64_t>(slot, order, [&](int32_t node) { return Item(node)->i64; });
+    case ORDER_TEXT:
+        return RankBy<TextKey>(slot, order, [&](int32_t node) { return TextKey{StringValueText(Item(node))}; });
+    case ORDER_TEXT_REAL:
+        return RankBy<Reading<double>>(slot, ORDER_TEXT, [&](int32_t node) { return m_textReal[node]; });
+    case ORDER_TEXT_TRUTH:
+        return RankBy<Reading<int64_t>>(slot, ORDER_TEXT, [&](int32_t node) {
             const bool truth = ParseBool(StringValueText(Item(node)), false, &failed);
             return Reading<int64_t>{failed, truth ? 1 : 0};
         });
-    case SLOT_TEXT_LOW32:
-        return RankBy<Reading<int64_t>>(slot, SLOT_TEXT, [&](int32_t node) {
+    case ORDER_TEXT_LOW32:
+        return RankBy<Reading<int64_t>>(slot, ORDER_TEXT, [&](int32_t node) {
             const int64_t whole = ParseInt64(StringValueText(Item(node)), false, &failed);
             return Reading<int64_t>{failed, Low32(whole)};
         });
-    case SLOT_TEXT_INT64:
-        return RankBy<Reading<int64_t>>(slot, SLOT_TEXT, [&](int32_t node) {
+    case ORDER_TEXT_INT64:
+        return RankBy<Reading<int64_t>>(slot, ORDER_TEXT, [&](int32_t node) {
             const int64_t whole = ParseInt64(StringValueText(Item(node)), false, &failed);
             return Reading<int64_t>{failed, whole};
         });
-    case SLOT_POINTER:
-        return RankBy<uintptr_t>(slot, kind,
+    case ORDER_POINTER:
+        return RankBy<uintptr_t>(slot, order,
                                  [&](int32_t node) { return reinterpret_cast<uintptr_t>(Item(node)->ptr); });
-    case SLOT_ARRAY:
-        return RankBy<uintptr_t>(slot, kind,
+    case ORDER_ARRAY:
+        return RankBy<uintptr_t>(slot, order,
                                  [&](int32_t node) { return reinterpret_cast<uintptr_t>(Item(node)->arr); });
     default:  // classes every member of which stops a probe alike
-        return RankBy<int>(slot, kind, [](int32_t) { return 0; });
+        return RankBy<int>(slot, order, [](int32_t) { return 0; });
     }
 }
 
@@ -429,7 +462,7 @@ bool SortTree::StopsAt(int32_t slot, int32_t rank) const
 {
     const ScriptValue* item = &m_rankItem[m_rankStart[slot] + rank];
     int c;
-    if (m_slotKind[slot] == SLOT_TEXT_REAL)
+    if (m_orderAt[slot] == ORDER_TEXT_REAL)
         c = CompareNumberAndText(m_probe->real, m_rankReal[rank], false);
     else if (m_probeReal != nullptr && item->Kind() == KIND_NUMBER)
         c = CompareNumberAndText(item->real, *m_probeReal, true);
@@ -443,28 +476,34 @@ bool SortTree::StopsAt(int32_t slot, int32_t rank) const
 void SortTree::Aim(int32_t probe)
 {
     m_probe = Item(probe);
-    m_probeReal = m_class[probe] == SLOT_TEXT && m_slotOf[SLOT_TEXT_REAL] >= 0 ? &m_textReal[probe] : nullptr;
+    m_probeReal = m_class[probe] == ORDER_TEXT && m_slotOf[ORDER_TEXT_REAL] >= 0 ? &m_textReal[probe] : nullptr;
     m_stamp = probe + 1;
     m_target = -1;
     m_activeCount = 0;
     const uint32_t kind = m_probe->Kind();
+    // First every slot stops nothing, and each class present learns the
+    // slot this probe reads it in (the texts' slot or one of their
+    // readings' for a probe of another kind; its own for any other class).
     for (int32_t slot = 0; slot < m_slots; ++slot) {
-        const SortSlot home = m_slotKind[slot];
+        const SortOrder order = m_orderAt[slot];
         m_from[slot] = 0;
         m_to[slot] = -1;
         m_except[slot] = -2;
-        if (home >= SLOT_TEXT_REAL && home <= SLOT_TEXT_INT64)
+        if (order >= ORDER_TEXT_REAL && order <= ORDER_TEXT_INT64)
             continue;  // a reading, no class of its own
-        m_readIn[home] = m_slotOf[SlotFor(home, kind)];
+        m_readIn[order] = m_slotOf[OrderFor(order, kind)];
     }
+    // Then, class by class, the ranks of the slot it is read in that stop
+    // the probe. A reading's slot is set only here, through its class, so
+    // the first loop must have reset them all.
     for (int32_t slot = 0; slot < m_slots; ++slot) {
-        const SortSlot home = m_slotKind[slot];
-        if (home >= SLOT_TEXT_REAL && home <= SLOT_TEXT_INT64)
+        const SortOrder order = m_orderAt[slot];
+        if (order >= ORDER_TEXT_REAL && order <= ORDER_TEXT_INT64)
             continue;
-        if (home == SLOT_ARRAY && kind == KIND_ARRAY)
-            AimAtArray(probe, m_readIn[home]);
+        if (order == ORDER_ARRAY && kind == KIND_ARRAY)
+            AimAtArray(probe, m_readIn[order]);
         else
-            AimInClass(m_readIn[home]);
+            AimInClass(m_readIn[order]);
     }
 }
 
@@ -714,6 +753,8 @@ bool SortNumbers(const ScriptValue* items, int32_t* order, int32_t count, bool a
         if (items[i].Kind() != KIND_NUMBER || std::isnan(items[i].real))
             return false;
     }
+    // No NaN (checked above), so < on the values is an order the library
+    // sort may be handed; the place in the list breaks ties.
     SortBlock<Keyed<double>> keyed(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         keyed[i] = {items[i].real, i};

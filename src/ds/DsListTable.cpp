@@ -1,4 +1,5 @@
 // The id table of lists: ids, making, destroying, counting.
+#include "ds/DsList.h"
 #include "ds/DsTables.h"
 
 #include "vm/RuntimeError.h"

@@ -141,3 +141,19 @@ private:
     int32_t m_indexShift = 32;
     int32_t m_indexGroups = 0;
 };
+
+// The builders other subsystems (and extensions) make and fill maps with,
+// by id. They may run on any thread: they take DsMutex. A null key text
+// reads as the empty text. (In DsMapTable.cpp.)
+//
+// count entries of {const char* key, double real, const char* text}: the
+// value is the text when it is not null, else the real. The first of two
+// equal keys wins. Returns the new map's id.
+int32_t DsMap_CreateWithEntries(int32_t count, ...);
+// Add a pair to the map of the id (false when the key was present or the
+// id names no map).
+bool DsMap_AddDouble(int32_t id, const char* key, double value);
+bool DsMap_AddString(int32_t id, const char* key, const char* value);
+// False when the key is null or the id names no map; otherwise true,
+// whether or not the key was already present.
+bool DsMap_TryAddReal(int32_t id, const char* key, double value);

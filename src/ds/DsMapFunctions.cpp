@@ -3,6 +3,7 @@
 // read off the main thread.
 #include "ds/DsFunctions.h"
 #include "ds/DsIdArgs.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "ds/SecureMap.h"
 #include "io/LoadSave.h"

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "ds/DsList.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // The id table of priority queues: making, the slot array, counting.
+#include "ds/DsPriority.h"
 #include "ds/DsTables.h"
 
 int32_t DsPriority_Create()

@@ -1,4 +1,5 @@
 // The id table of queues: making, the slot array, counting.
+#include "ds/DsQueue.h"
 #include "ds/DsTables.h"
 
 int32_t DsQueue_Create()

@@ -1,4 +1,5 @@
 // The id table of stacks: making, the slot array, counting.
+#include "ds/DsStack.h"
 #include "ds/DsTables.h"
 
 int32_t DsStack_Create()

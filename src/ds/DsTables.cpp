@@ -36,21 +36,17 @@ int32_t DsIdTable<T>::LiveCount() const
     return live;
 }
 
-template <typename T>
-int32_t DsIdTable<T>::Store(T* item)
-{
-    const int32_t id = AllocId();
-    if (id < 0) {
-        delete item;
-        return -1;
-    }
-    slots[id] = item;
-    return id;
-}
-
-template struct DsIdTable<CDS_List>;
-template struct DsIdTable<CDS_Map>;
-template struct DsIdTable<CDS_Stack>;
-template struct DsIdTable<CDS_Queue>;
-template struct DsIdTable<CDS_Priority>;
-template struct DsIdTable<CDS_Grid>;
+// AllocId and LiveCount read only the slot pointers, so the kinds need not be
+// whole here.
+template int32_t DsIdTable<CDS_List>::AllocId();
+template int32_t DsIdTable<CDS_List>::LiveCount() const;
+template int32_t DsIdTable<CDS_Map>::AllocId();
+template int32_t DsIdTable<CDS_Map>::LiveCount() const;
+template int32_t DsIdTable<CDS_Stack>::AllocId();
+template int32_t DsIdTable<CDS_Stack>::LiveCount() const;
+template int32_t DsIdTable<CDS_Queue>::AllocId();
+template int32_t DsIdTable<CDS_Queue>::LiveCount() const;
+template int32_t DsIdTable<CDS_Priority>::AllocId();
+template int32_t DsIdTable<CDS_Priority>::LiveCount() const;
+template int32_t DsIdTable<CDS_Grid>::AllocId();
+template int32_t DsIdTable<CDS_Grid>::LiveCount() const;

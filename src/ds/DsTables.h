@@ -15,7 +15,15 @@
 
 #include <cstdint>
 
-#include "ds/DsContainers.h"
+// The containers by name only: a file that reaches into one includes its own
+// header (ds/DsList.h, ds/DsMap.h, ...), or ds/DsContainers.h for all six.
+class CDS_List;
+class CDS_Map;
+class CDS_Stack;
+class CDS_Queue;
+class CDS_Priority;
+class CDS_Grid;
+struct GCGeneration;
 
 template <typename T>
 struct DsIdTable {
@@ -37,8 +45,19 @@ struct DsIdTable {
     }
     int32_t LiveCount() const;
     // Puts a new container in the lowest free id and gives the id; -1, with
-    // the container deleted, when the table cannot grow.
-    int32_t Store(T* item);
+    // the container deleted, when the table cannot grow. Defined here, so
+    // that only the kind's own table file, which knows the kind whole,
+    // makes it.
+    int32_t Store(T* item)
+    {
+        const int32_t id = AllocId();
+        if (id < 0) {
+            delete item;
+            return -1;
+        }
+        slots[id] = item;
+        return id;
+    }
 };
 
 extern DsIdTable<CDS_List> DsLists;

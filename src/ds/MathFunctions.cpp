@@ -689,14 +689,22 @@ ScriptValue* Direct_min(ScriptValue* result, int32_t count, ScriptValue** values
 
 void MathFunctions_RegisterKinds()
 {
+    // clang-format off
     static const BuiltinRow kKinds[] = {
-        {"is_bool", F_IsKind<KIND_BOOL>, 1, 0},           {"is_real", F_IsKind<KIND_NUMBER>, 1, 0},
-        {"is_string", F_IsKind<KIND_STRING>, 1, 0},       {"is_array", F_IsKind<KIND_ARRAY>, 1, 0},
-        {"is_undefined", F_IsKind<KIND_UNDEFINED>, 1, 0}, {"is_int32", F_IsKind<KIND_INT32>, 1, 0},
-        {"is_int64", F_IsKind<KIND_INT64>, 1, 0},         {"is_ptr", F_IsKind<KIND_PTR>, 1, 0},
-        {"is_vec3", F_IsKind<KIND_VEC3>, 1, 0},           {"is_vec4", F_IsKind<KIND_VEC4>, 1, 0},
-        {"is_matrix", F_IsKind<KIND_VEC44>, 1, 0},        {"typeof", F_TypeOf, 1, 0},
+        {"is_bool", F_IsKind<KIND_BOOL>, 1, 0},
+        {"is_real", F_IsKind<KIND_NUMBER>, 1, 0},
+        {"is_string", F_IsKind<KIND_STRING>, 1, 0},
+        {"is_array", F_IsKind<KIND_ARRAY>, 1, 0},
+        {"is_undefined", F_IsKind<KIND_UNDEFINED>, 1, 0},
+        {"is_int32", F_IsKind<KIND_INT32>, 1, 0},
+        {"is_int64", F_IsKind<KIND_INT64>, 1, 0},
+        {"is_ptr", F_IsKind<KIND_PTR>, 1, 0},
+        {"is_vec3", F_IsKind<KIND_VEC3>, 1, 0},
+        {"is_vec4", F_IsKind<KIND_VEC4>, 1, 0},
+        {"is_matrix", F_IsKind<KIND_VEC44>, 1, 0},
+        {"typeof", F_TypeOf, 1, 0},
     };
+    // clang-format on
     BuiltinFunction_RegisterRows(kKinds);
 }
 

@@ -17,6 +17,7 @@
 #include "vm/Results.h"
 #include "vm/ValueConvert.h"
 #include "vm/ValueOperators.h"
+#include "vm/VMOperators.h"
 
 namespace B = GameBuiltin;
 namespace F = ModuleField;
@@ -79,7 +80,7 @@ void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* re
     // Drawn on every call, before any other test.
     frame.Line(3);
     const double r = Direct_random(100);
-    if (Greater(r - 100 * Real(Game_GetSlotOn(target, V::buff_evasion)), GAME_EPSILON) && !Game_True(ally)) {
+    if (Greater(r - 100 * Real(Game_GetSlotOn(target, V::buff_evasion)), Math_Epsilon) && !Game_True(ally)) {
         frame.Line(4);
         Game_RunScript(vtl_Script_vfx_text, self, other, {target, Game_String("Evaded!")});
         Result_SetReal(result, -1);

@@ -13,6 +13,7 @@
 #include "vm/ValueConvert.h"
 #include "vm/VMVarAccess.h"
 #include "vm/Variables.h"
+#include "vm/VMOperators.h"
 
 namespace {
 
@@ -22,9 +23,11 @@ int32_t ResolvedId(int32_t name)
     return GameVariableNames[GameVar::Count + name].slot;
 }
 
-int Compare(const ScriptValue& a, const ScriptValue& b, bool ordering)
+// reportUnread: the ordered comparisons report a text that reads as no
+// number; equality compares it quietly.
+int Compare(const ScriptValue& a, const ScriptValue& b, bool reportUnread)
 {
-    return CompareValues(&a, &b, GAME_EPSILON, ordering);
+    return CompareValues(&a, &b, Math_Epsilon, reportUnread);
 }
 
 }  // namespace

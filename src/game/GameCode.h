@@ -22,8 +22,6 @@ class CInstance;
 
 // The array index that means "none" to the variable accessors.
 constexpr int32_t GAME_NO_INDEX = static_cast<int32_t>(0x80000000u);
-// Every comparison of the game counts numbers this close as equal.
-constexpr double GAME_EPSILON = 1e-10;
 
 class GameFrame {
 public:

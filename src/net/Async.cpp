@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "buffer/BufferTable.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "instance/FramePasses.h"
 #include "instance/InstanceVariables.h"

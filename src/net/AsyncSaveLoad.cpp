@@ -7,7 +7,7 @@
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
 #include "console/Console.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "io/LoadSave.h"
 #include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"

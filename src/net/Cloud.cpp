@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "net/Async.h"
 
 int32_t Cloud_RequestComplete(HTTP_REQ_CONTEXT* request, void*, int32_t* mapId)

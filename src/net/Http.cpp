@@ -9,7 +9,7 @@
 #include "buffer/BufferTable.h"
 #include "console/Console.h"
 #include "ds/DsContainers.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"

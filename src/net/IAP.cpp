@@ -13,6 +13,7 @@
 #include "console/Console.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "ds/Json.h"
 #include "instance/FramePasses.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ds/DsContainers.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/Console.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "host/HostLibrary.h"
 #include "io/SaveArea.h"

@@ -95,18 +95,30 @@ void ExternalFunctions_Register()
 {
     if (Header.steam)
         return;
+    // clang-format off
     static const BuiltinRow kRows[] = {
-        {"external_call", F_ExternalCall, -1, 1},         {"external_call0", F_ExternalCall, 1, 1},
-        {"external_call1", F_ExternalCall, 2, 1},         {"external_call2", F_ExternalCall, 3, 1},
-        {"external_call3", F_ExternalCall, 4, 1},         {"external_call4", F_ExternalCall, 5, 1},
-        {"external_call5", F_ExternalCall, 6, 1},         {"external_call6", F_ExternalCall, 7, 1},
-        {"external_call7", F_ExternalCall, 8, 1},         {"external_call8", F_ExternalCall, 9, 1},
-        {"external_define", F_ExternalDefine, -1, 1},     {"external_define0", F_ExternalDefineN<0>, 3, 1},
-        {"external_define1", F_ExternalDefineN<1>, 4, 1}, {"external_define2", F_ExternalDefineN<2>, 5, 1},
-        {"external_define3", F_ExternalDefineN<3>, 6, 1}, {"external_define4", F_ExternalDefineN<4>, 7, 1},
-        {"external_define5", F_ExternalDefineN<5>, 3, 1}, {"external_define6", F_ExternalDefineN<6>, 3, 1},
-        {"external_define7", F_ExternalDefineN<7>, 3, 1}, {"external_define8", F_ExternalDefineN<8>, 3, 1},
+        {"external_call", F_ExternalCall, -1, 1},
+        {"external_call0", F_ExternalCall, 1, 1},
+        {"external_call1", F_ExternalCall, 2, 1},
+        {"external_call2", F_ExternalCall, 3, 1},
+        {"external_call3", F_ExternalCall, 4, 1},
+        {"external_call4", F_ExternalCall, 5, 1},
+        {"external_call5", F_ExternalCall, 6, 1},
+        {"external_call6", F_ExternalCall, 7, 1},
+        {"external_call7", F_ExternalCall, 8, 1},
+        {"external_call8", F_ExternalCall, 9, 1},
+        {"external_define", F_ExternalDefine, -1, 1},
+        {"external_define0", F_ExternalDefineN<0>, 3, 1},
+        {"external_define1", F_ExternalDefineN<1>, 4, 1},
+        {"external_define2", F_ExternalDefineN<2>, 5, 1},
+        {"external_define3", F_ExternalDefineN<3>, 6, 1},
+        {"external_define4", F_ExternalDefineN<4>, 7, 1},
+        {"external_define5", F_ExternalDefineN<5>, 3, 1},
+        {"external_define6", F_ExternalDefineN<6>, 3, 1},
+        {"external_define7", F_ExternalDefineN<7>, 3, 1},
+        {"external_define8", F_ExternalDefineN<8>, 3, 1},
         {"external_free", F_ExternalFree, 1, 1},
     };
+    // clang-format on
     BuiltinFunction_RegisterRows(kRows);
 }

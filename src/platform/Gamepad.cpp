@@ -7,7 +7,7 @@
 
 #include "data/Header.h"
 #include "console/Console.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "platform/GamepadMapping.h"
 #include "platform/Window.h"
 

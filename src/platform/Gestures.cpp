@@ -8,7 +8,7 @@
 
 #include "console/Console.h"
 #include "draw/RenderFrame.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "host/HostWindow.h"
 #include "platform/GesturesEvents.h"

@@ -2,7 +2,7 @@
 #include "platform/GesturesEvents.h"
 
 #include "draw/RenderFrame.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "instance/CollisionTests.h"
 #include "instance/Events.h"

@@ -9,7 +9,7 @@
 
 #include "console/Console.h"
 #include "console/DebugMessages.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "host/HostMessageBox.h"
 #include "debugger/DebugServer.h"
 #include "platform/DialogOverlay.h"

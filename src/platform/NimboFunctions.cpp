@@ -14,7 +14,7 @@
 #include "data/Header.h"
 #include "draw/GuiSettings.h"
 #include "draw/RenderFrame.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "host/HostSystem.h"
 #include "host/HostUrl.h"
 #include "io/LoadSave.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "host/HostGpuDevice.h"
 #include "host/HostSystem.h"
 #include "render/Display.h"

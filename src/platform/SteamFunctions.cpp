@@ -7,6 +7,7 @@
 
 #include "console/Console.h"
 #include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "net/Async.h"
 #include "platform/Steam.h"
 #include "platform/SteamFriends.h"

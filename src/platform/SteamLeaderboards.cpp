@@ -10,7 +10,7 @@
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
 #include "console/Console.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "net/Async.h"
 #include "platform/Steam.h"
 #include "services/Base64.h"

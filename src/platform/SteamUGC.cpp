@@ -7,6 +7,7 @@
 
 #include "console/Console.h"
 #include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "host/Directory.h"
 #include "host/FileName.h"
 #include "io/FileWhitelist.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "net/Async.h"
 #include "platform/Steam.h"
 #include "platform/SteamUGC.h"

@@ -66,11 +66,17 @@ void F_VirtualKeyHide(ScriptValue*, CInstance*, CInstance*, int argCount, Script
 
 void VirtualKeyFunctions_Register()
 {
+    // clang-format off
     static const BuiltinRow kRows[] = {
-        {"Nimbo_AddVirtualKey", F_VirtualKeyAdd, 5, 0},   {"Nimbo_DeleteVirtualKey", F_VirtualKeyDelete, 1, 0},
-        {"Nimbo_ShowVirtualKey", F_VirtualKeyShow, 1, 0}, {"Nimbo_HideVirtualKey", F_VirtualKeyHide, 1, 0},
-        {"virtual_key_add", F_VirtualKeyAdd, 5, 0},       {"virtual_key_delete", F_VirtualKeyDelete, 1, 0},
-        {"virtual_key_show", F_VirtualKeyShow, 1, 0},     {"virtual_key_hide", F_VirtualKeyHide, 1, 0},
+        {"Nimbo_AddVirtualKey", F_VirtualKeyAdd, 5, 0},
+        {"Nimbo_DeleteVirtualKey", F_VirtualKeyDelete, 1, 0},
+        {"Nimbo_ShowVirtualKey", F_VirtualKeyShow, 1, 0},
+        {"Nimbo_HideVirtualKey", F_VirtualKeyHide, 1, 0},
+        {"virtual_key_add", F_VirtualKeyAdd, 5, 0},
+        {"virtual_key_delete", F_VirtualKeyDelete, 1, 0},
+        {"virtual_key_show", F_VirtualKeyShow, 1, 0},
+        {"virtual_key_hide", F_VirtualKeyHide, 1, 0},
     };
+    // clang-format on
     BuiltinFunction_RegisterRows(kRows);
 }

@@ -314,13 +314,19 @@ constexpr std::array<BuiltinRow, 2 * sizeof...(N)> ViewRows(std::integer_sequenc
 
 void Camera_RegisterFunctions()
 {
+    // clang-format off
     static const BuiltinRow kCameras[] = {
-        {"camera_create", F_CameraCreate, 0, 1},           {"camera_create_view", F_CameraCreateView, 4, 1},
-        {"camera_destroy", F_CameraDestroy, 1, 1},         {"camera_apply", F_CameraApply, 1, 1},
-        {"camera_get_active", F_CameraGetActive, 0, 1},    {"camera_get_default", F_CameraGetDefault, 0, 1},
-        {"camera_set_default", F_CameraSetDefault, 1, 1},  {"camera_set_view_mat", F_CameraSetViewMat, 2, 1},
+        {"camera_create", F_CameraCreate, 0, 1},
+        {"camera_create_view", F_CameraCreateView, 4, 1},
+        {"camera_destroy", F_CameraDestroy, 1, 1},
+        {"camera_apply", F_CameraApply, 1, 1},
+        {"camera_get_active", F_CameraGetActive, 0, 1},
+        {"camera_get_default", F_CameraGetDefault, 0, 1},
+        {"camera_set_default", F_CameraSetDefault, 1, 1},
+        {"camera_set_view_mat", F_CameraSetViewMat, 2, 1},
         {"camera_set_proj_mat", F_CameraSetProjMat, 2, 1},
     };
+    // clang-format on
     static constexpr auto kSetterRows = SetterRows(std::make_integer_sequence<int, std::size(kSetters)>());
     static const BuiltinRow kMatrixGetters[] = {
         {"camera_get_view_mat", F_CameraGetViewMat, 1, 1},

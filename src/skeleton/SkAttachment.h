@@ -15,4 +15,7 @@ struct SkAttachment {
 };
 
 // Frees an attachment made outside skeleton data (null: nothing).
-void SkAttachment_Dispose(SkAttachment* attachment);
+inline void SkAttachment_Dispose(SkAttachment* attachment)
+{
+    delete attachment;
+}

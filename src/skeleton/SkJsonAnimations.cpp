@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "skeleton/SkJsonReading.h"
+#include "skeleton/SkJsonPartsReader.h"
 #include "skeleton/SkTimeline.h"
 
 namespace sk_json {

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "skeleton/SkAtlas.h"
-#include "skeleton/SkJsonReading.h"
+#include "skeleton/SkJsonPartsReader.h"
 #include "skeleton/SkPointAttachment.h"
 #include "skeleton/SkRegionAttachment.h"
 

@@ -30,4 +30,10 @@ struct SkSkin {
 
 // The skin's attachment of that name for the slot, null when none (also
 // for a null skin).
-SkAttachment* SkSkin_GetAttachment(const SkSkin* skin, int slotIndex, std::string_view name);
+inline SkAttachment* SkSkin_GetAttachment(const SkSkin* skin, int slotIndex, std::string_view name)
+{
+    if (!skin)
+        return nullptr;
+    auto it = skin->attachments.find(std::pair<int, std::string_view>(slotIndex, name));
+    return it == skin->attachments.end() ? nullptr : it->second.get();
+}

@@ -142,11 +142,9 @@ struct GCRememberedSet {
 };
 
 struct GCGeneration {
-    using ObjectSet = GCRememberedSet;
-
     // Objects scanned as roots when this generation is collected; made on
     // the first Add.
-    ObjectSet* rememberedSet = nullptr;
+    GCRememberedSet* rememberedSet = nullptr;
     // Extra roots of the current collection; room for kFirstRoots at first
     // (made with the object table, see GC_NoteTableCapacity), doubling.
     static constexpr int32_t kFirstRoots = 128;

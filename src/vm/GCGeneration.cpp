@@ -23,10 +23,10 @@ int GCRememberedSet::FindIndex(const NBObjectBase* object) const
 void GCGeneration::Add(NBObjectBase* object)
 {
     if (rememberedSet == nullptr) {
-        void* block = MEM_ALLOC(sizeof(ObjectSet));
+        void* block = MEM_ALLOC(sizeof(GCRememberedSet));
         if (block == nullptr)
-            FatalOutOfMemory(sizeof(ObjectSet));
-        rememberedSet = new (block) ObjectSet{.indexes = {}, .bit = 1u << number};
+            FatalOutOfMemory(sizeof(GCRememberedSet));
+        rememberedSet = new (block) GCRememberedSet{.indexes = {}, .bit = 1u << number};
     }
     if (object == nullptr)
         return;

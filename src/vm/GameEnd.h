@@ -7,6 +7,8 @@
 // runs Runner_PassStart, then Runner_PassIterate frame by frame while the
 // game runs, then Runner_PassEnd, and goes round again while RestartRequested
 // is set; Runner_ProcessEnd closes the process. The folders are those of src/.
+// A test (tests/scripts/GameEndMap.py) checks that every routine named here
+// is where the map says.
 //
 // The normal end (game_end, action_end_game, Alt+F4 in a launched game, the
 // window closed):
@@ -23,8 +25,10 @@
 //       instances and Game End run; every room is destroyed, and the
 //       collector frees what the game's objects held;
 //     platform/Runner Runner_Shutdown: the game's open files and INI file
-//       are written to the save area, the collector stops and every
-//       subsystem frees what the game had;
+//       are written to the save area; vm/GC GC_Shutdown waits for the
+//       collector thread's last batch and frees the game's objects, the
+//       thread staying to wait for the next game's batches
+//       (GC_StartThread); every subsystem frees what the game had;
 //     platform/ProcessEntry Runner_Relaunch: nothing due, so RestartRequested
 //       stays false;
 //   then platform/Runner Runner_ProcessEnd, and main returns the exit code.

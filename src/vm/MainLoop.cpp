@@ -22,9 +22,6 @@ char* CaptionScore = nullptr;
 char* CaptionLives = nullptr;
 char* CaptionHealth = nullptr;
 
-namespace {
-}
-
 void ProcessMessages()
 {
     g_VmServices.processMessages();

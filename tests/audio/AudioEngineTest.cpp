@@ -17,6 +17,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 #include "FreshProcess.h"
 #include "audio/NBOpenALBuffer.h"
 #include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "ConsoleTestSupport.h"
 #include "console/Console.h"
+#include "ds/DsContainers.h"
 #include "ds/DsFunctions.h"
 #include "ds/DsTables.h"
 #include "vm/BuiltinFunction.h"

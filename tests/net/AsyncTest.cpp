@@ -8,6 +8,7 @@
 
 #include "buffer/BufferTable.h"
 #include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "ds/Json.h"
 #include "instance/InstanceVariables.h"

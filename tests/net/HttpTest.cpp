@@ -20,7 +20,7 @@
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
 #include "ds/BuiltinCallSupport.h"
-#include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "net/Http.h"
 #include "net/HttpFunctions.h"

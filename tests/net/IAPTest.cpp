@@ -11,6 +11,7 @@
 #include "ConsoleTestSupport.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
+#include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "instance/InstanceVariables.h"
 #include "net/IAP.h"

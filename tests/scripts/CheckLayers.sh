@@ -64,6 +64,9 @@ echo '// state' >src/vm/GCState.h
 printf '#include "vm/GCState.h"\n' >src/vm/GCMark.cpp
 printf '#include "GCState.h"\n' >src/vm/Other.cpp
 printf '#include "vm/GCState.h"\n' >src/low/UsesState.cpp
+echo '// test seams' >src/vm/GCTesting.h
+printf '#include "vm/GCTesting.h"\n' >src/vm/GCTick.cpp
+printf '#include "vm/GCTesting.h"\n' >src/low/UsesSeams.cpp
 
 # What only looks like an include, and what the order allows.
 low Quiet.cpp '#include "L.h"\n#include <net/if.h>\n#include <vector>\n// #include "high/H.h"\n/* #include "high/H.h" */\n/*\n#include "high/H.h"\n*/\nconst char* kText = R"x(\n#include "high/H.h"\n)x";\nconst char* kQuoted = "\\\n#include \\"high/H.h\\"";\nint kBig = 1'"'"'000; // a digit separator, not a character\n#define OTHER "net/N.h"\n'
@@ -111,6 +114,7 @@ expected=(
   "src/mid/Mate.cpp:1: mid includes \"side/S.h\" (src/side/S.h; side is not below it)"
   "src/vm/Other.cpp:1: includes \"GCState.h\" (src/vm/GCState.h; private to src/vm/GC*)"
   "src/low/UsesState.cpp:1: includes \"vm/GCState.h\" (src/vm/GCState.h; private to src/vm/GC*)"
+  "src/low/UsesSeams.cpp:1: includes \"vm/GCTesting.h\" (src/vm/GCTesting.h; private to src/vm/GC*)"
   "CMakeLists.txt:5: side links mid (mid is not below it)"
   "CMakeLists.txt:10: low links high (high is not below it)"
   "CMakeLists.txt:12: mid links net (net is not below it)"
@@ -121,7 +125,7 @@ for line in "${expected[@]}"; do
 done
 reported=$(grep -c . <<<"$out")
 [ "$reported" = "${#expected[@]}" ] || fail "$reported lines reported, ${#expected[@]} expected"
-grep -E 'Quiet|Top\.cpp|GCMark' <<<"$out" && fail "a text that is no offending include was reported"
+grep -E 'Quiet|Top\.cpp|GCMark|GCTick' <<<"$out" && fail "a text that is no offending include was reported"
 [ "$status" = 0 ] || printf 'check-layers said:\n%s\n' "$out"
 
 # The real repository follows its order.

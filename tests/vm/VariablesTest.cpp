@@ -614,7 +614,7 @@ TEST_F(Variables, TheGlobalObjectIsMadeInTheOldestGeneration)
 
     GC_SetEnabled(true);
     Variables_CreateGlobal(4);
-    GCGeneration::ObjectSet* set = GC_Generation(GC_GENERATION_COUNT - 1).rememberedSet;
+    GCRememberedSet* set = GC_Generation(GC_GENERATION_COUNT - 1).rememberedSet;
     ASSERT_NE(set, nullptr);
     EXPECT_GE(set->FindIndex(GlobalObject), 0);
 }

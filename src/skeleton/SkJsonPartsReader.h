@@ -1,7 +1,8 @@
-// The reader of skeleton JSON texts, shared by the modules that read its
-// parts: the skeleton, its bones, slots, constraints, skins and events
+// sk_json::Reader, the reader of a skeleton JSON text's parts (the state of
+// one reading and the routine for each part), shared by the files that read
+// them: the skeleton, its bones, slots, constraints, skins and events
 // (SkJsonReader.cpp) and its animations (SkJsonAnimations.cpp). Internal to
-// the runtime.
+// the runtime; SkJsonReader.h is the reader's interface.
 #pragma once
 
 #include <json-c/json.h>
