@@ -31,11 +31,11 @@ cd "$work" || exit 1
 
 for game in "${games[@]}"; do
     case $game in
-    disposing) spec=2000:1200:1:40 ;;
-    plain) spec=300:900:0:0 ;;
-    *) spec=$game ;;
+    disposing) shape=2000:1200:1:40 ;;
+    plain) shape=300:900:0:0 ;;
+    *) shape=$game ;;
     esac
-    IFS=: read -r objects steps disposable keep <<<"$spec"
+    IFS=: read -r objects steps disposable keep <<<"$shape"
     sed -e "s/@OBJECTS@/$objects/g" -e "s/@STEPS@/$steps/g" -e "s/@DISPOSABLE@/$disposable/g" \
         -e "s/@KEEP@/$keep/g" "$template" >game.txt
     "$datafile" game.txt game.win >datafile.log 2>&1 || { echo "datafile failed"; cat datafile.log; exit 1; }
