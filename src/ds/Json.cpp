@@ -32,54 +32,8 @@ json_object* ParseWhole(const char* text, size_t length)
     return parsed;
 }
 
-// The map or list a value names through its mark; null when none.
-CDS_Map* MarkedMap(const ScriptValue* value)
-{
-    int32_t id = -1;
-    return (value->kind & DS_MARK_MAP) != 0 && DsNest_ValueId(value, &id) ? DsMap_GetById(id) : nullptr;
-}
-
-CDS_List* MarkedList(const ScriptValue* value)
-{
-    int32_t id = -1;
-    return (value->kind & DS_MARK_LIST) != 0 && DsNest_ValueId(value, &id) ? DsList_GetById(id) : nullptr;
-}
-
-// Json_FromValue with "DsMutex" already held by the caller: false when the
-// conversion was refused (a TypeError raised), and then nothing is made.
-bool FromValueLocked(const ScriptValue* value, json_object** json);
-
-bool FromMapRecord(const CDS_Map* map, json_object** json)
-{
-    if (!JSONText_Enter())
-        return false;
-    json_object* object = json_object_new_object();
-    bool ok = true;
-    for (CDS_MapNode* node = map->FirstNode(); ok && node != nullptr; node = map->NextNode(node)) {
-        const ScriptValue& key = node->entry.key;
-        char number[32];
-        const char* name = nullptr;
-        if (key.Kind() == KIND_STRING) {
-            name = StringValueText(&key);
-        } else if (key.Kind() == KIND_NUMBER || key.Kind() == KIND_INT32 || key.Kind() == KIND_INT64) {
-            snprintf(number, sizeof number, "%" PRId64, ValueToInt64(&key));
-            name = number;
-        }
-        // Keys of other kinds (and strings without text) have no name.
-        json_object* member = nullptr;
-        if (name != nullptr && (ok = FromValueLocked(&node->entry.value, &member)))
-            json_object_object_add(object, name, member);
-    }
-    JSONText_Leave();
-    if (!ok) {
-        json_object_put(object);
-        return false;
-    }
-    *json = object;
-    return true;
-}
-
-// The values one after another, as a JSON array.
+// The values one after another, as a JSON array; false when one was
+// refused, and then nothing is made.
 template <typename ValueAt>
 bool FromValues(int32_t count, ValueAt valueAt, json_object** json)
 {
@@ -89,7 +43,7 @@ bool FromValues(int32_t count, ValueAt valueAt, json_object** json)
     bool ok = true;
     for (int32_t i = 0; ok && i < count; ++i) {
         json_object* element = nullptr;
-        if ((ok = FromValueLocked(valueAt(i), &element)))
+        if ((ok = Json_FromValue(valueAt(i), &element)))
             json_object_array_add(array, element);
     }
     JSONText_Leave();
@@ -99,25 +53,6 @@ bool FromValues(int32_t count, ValueAt valueAt, json_object** json)
     }
     *json = array;
     return true;
-}
-
-bool FromListRecord(CDS_List* list, json_object** json)
-{
-    ScriptValue scratch;
-    return FromValues(
-        list->Size(), [&](int32_t i) { return list->PeekItem(i, &scratch); }, json);
-}
-
-// The script array's cells row after row (a two-dimensional array is
-// flattened).
-bool FromArrayRecord(const ScriptArray* record, json_object** json)
-{
-    std::vector<const ScriptValue*> cells;
-    for (int32_t row = 0; record != nullptr && row < record->rowCount; ++row)
-        for (int32_t i = 0; i < record->rows[row].length; ++i)
-            cells.push_back(&record->rows[row].values[i]);
-    return FromValues(
-        static_cast<int32_t>(cells.size()), [&](int32_t i) { return cells[i]; }, json);
 }
 
 // A new list filled from the array; its id.
@@ -180,21 +115,21 @@ int32_t NewList(json_object* array)
     return id;
 }
 
-bool FromValueLocked(const ScriptValue* value, json_object** json)
+}  // namespace
+
+bool Json_FromValue(const ScriptValue* value, json_object** json)
 {
+    DsMutexGuard lock;
     *json = nullptr;
     // A mark that names no structure is null.
-    if ((value->kind & DS_MARK_MAP) != 0) {
-        const CDS_Map* map = MarkedMap(value);
-        return map == nullptr || FromMapRecord(map, json);
-    }
-    if ((value->kind & DS_MARK_LIST) != 0) {
-        CDS_List* list = MarkedList(value);
-        return list == nullptr || FromListRecord(list, json);
-    }
+    int32_t id = -1;
+    if ((value->kind & DS_MARK_MAP) != 0)
+        return !DsNest_ValueId(value, &id) || Json_FromMap(id, json);
+    if ((value->kind & DS_MARK_LIST) != 0)
+        return !DsNest_ValueId(value, &id) || Json_FromList(id, json);
     switch (value->Kind()) {
     case KIND_ARRAY:
-        return FromArrayRecord(value->arr, json);
+        return Json_FromArray(value, json);
     case KIND_OBJECT:
         *json = JS_ObjectToJson(value);
         return *json != nullptr;
@@ -204,42 +139,66 @@ bool FromValueLocked(const ScriptValue* value, json_object** json)
     }
 }
 
-}  // namespace
-
-json_object* Json_FromValue(const ScriptValue* value)
+bool Json_FromMap(int32_t mapId, json_object** json)
 {
     DsMutexGuard lock;
-    json_object* json = nullptr;
-    FromValueLocked(value, &json);
-    return json;
-}
-
-json_object* Json_FromMap(int32_t mapId)
-{
-    DsMutexGuard lock;
+    *json = nullptr;
     const CDS_Map* map = DsMap_GetById(mapId);
-    json_object* json = nullptr;
-    if (map != nullptr)
-        FromMapRecord(map, &json);
-    return json;
+    if (map == nullptr)
+        return true;
+    if (!JSONText_Enter())
+        return false;
+    json_object* object = json_object_new_object();
+    bool ok = true;
+    for (CDS_MapNode* node = map->FirstNode(); ok && node != nullptr; node = map->NextNode(node)) {
+        const ScriptValue& key = node->entry.key;
+        char number[32];
+        const char* name = nullptr;
+        if (key.Kind() == KIND_STRING) {
+            name = StringValueText(&key);
+        } else if (key.Kind() == KIND_NUMBER || key.Kind() == KIND_INT32 || key.Kind() == KIND_INT64) {
+            snprintf(number, sizeof number, "%" PRId64, ValueToInt64(&key));
+            name = number;
+        }
+        // Keys of other kinds (and strings without text) have no name.
+        json_object* member = nullptr;
+        if (name != nullptr && (ok = Json_FromValue(&node->entry.value, &member)))
+            json_object_object_add(object, name, member);
+    }
+    JSONText_Leave();
+    if (!ok) {
+        json_object_put(object);
+        return false;
+    }
+    *json = object;
+    return true;
 }
 
-json_object* Json_FromList(int32_t listId)
+bool Json_FromList(int32_t listId, json_object** json)
 {
     DsMutexGuard lock;
+    *json = nullptr;
     CDS_List* list = DsList_GetById(listId);
-    json_object* json = nullptr;
-    if (list != nullptr)
-        FromListRecord(list, &json);
-    return json;
+    if (list == nullptr)
+        return true;
+    ScriptValue scratch;
+    return FromValues(
+        list->Size(), [&](int32_t i) { return list->PeekItem(i, &scratch); }, json);
 }
 
-json_object* Json_FromArray(const ScriptValue* array)
+bool Json_FromArray(const ScriptValue* array, json_object** json)
 {
+    *json = nullptr;
+    // The script array's cells row after row (a two-dimensional array is
+    // flattened).
+    std::vector<const ScriptValue*> cells;
+    const ScriptArray* record = array->arr;
+    for (int32_t row = 0; record != nullptr && row < record->rowCount; ++row)
+        for (int32_t i = 0; i < record->rows[row].length; ++i)
+            cells.push_back(&record->rows[row].values[i]);
     DsMutexGuard lock;
-    json_object* json = nullptr;
-    FromArrayRecord(array->arr, &json);
-    return json;
+    return FromValues(
+        static_cast<int32_t>(cells.size()), [&](int32_t i) { return cells[i]; }, json);
 }
 
 void Json_ToValue(json_object* value, ScriptValue* out)
@@ -314,8 +273,8 @@ void Json_FillMap(json_object* object, int32_t mapId)
 
 char* Json_EncodeMap(int32_t mapId)
 {
-    json_object* object = Json_FromMap(mapId);
-    if (object == nullptr)
+    json_object* object = nullptr;
+    if (!Json_FromMap(mapId, &object) || object == nullptr)
         return nullptr;
     char* text = VM_StrDup(json_object_to_json_string_ext(object, JSON_C_TO_STRING_SPACED));
     json_object_put(object);

@@ -19,7 +19,7 @@
 //   of its enumerable own properties (JS_ObjectToJson); a cyclic one raises
 //   its TypeError. A structure nested deeper than JSON_DEPTH_MAX (maps,
 //   lists, engine arrays and objects all count) raises a TypeError too. A
-//   refused conversion makes no value: the functions below give null.
+//   refused conversion makes no value.
 //
 // The structure tables are taken under "DsMutex" (re-entrant).
 #pragma once
@@ -41,12 +41,16 @@ int32_t Json_DecodeToMap(const char* text, int32_t mapId);
 // map's "default" entry), or -1.
 int32_t Json_Decode(const char* text);
 
-// Conversions (the caller owns the JSON values made); null also when the
-// conversion was refused.
-json_object* Json_FromValue(const ScriptValue* value);
-json_object* Json_FromMap(int32_t mapId);
-json_object* Json_FromList(int32_t listId);
-json_object* Json_FromArray(const ScriptValue* array);
+// Conversions into json (the caller owns the JSON values made; json-c's
+// null is a null pointer): false when the conversion was refused, a
+// TypeError raised and nothing made. A map or list id that names none
+// gives null. The object runtime's JSON reaches Json_FromValue through
+// its services record (js/JSJSON.h), so stringify writes a map or a list an
+// object holds as the map or the list.
+bool Json_FromValue(const ScriptValue* value, json_object** json);
+bool Json_FromMap(int32_t mapId, json_object** json);
+bool Json_FromList(int32_t listId, json_object** json);
+bool Json_FromArray(const ScriptValue* array, json_object** json);
 // A plain value (null, boolean, number, string) into out, released first.
 void Json_ToValue(json_object* value, ScriptValue* out);
 // A new map filled from the object; its id.

@@ -26,9 +26,11 @@ namespace {
 // one of them.
 std::vector<NBObjectBase*> g_converting;
 
-// The JSON value of a script value; false when the conversion was refused
-// (a TypeError raised).
-bool ValueToJson(const ScriptValue* value, json_object** json)
+}  // namespace
+
+JsonServices g_JsonServices;
+
+bool JS_ValueToJson(const ScriptValue* value, json_object** json)
 {
     *json = nullptr;
     if (value->Kind() == KIND_OBJECT) {
@@ -49,7 +51,7 @@ bool ValueToJson(const ScriptValue* value, json_object** json)
         const ScriptArrayRow& cells = record->rows[row];
         for (int32_t column = 0; ok && column < cells.length; ++column) {
             json_object* element = nullptr;
-            ok = ValueToJson(&cells.values[column], &element);
+            ok = JS_ValueToJson(&cells.values[column], &element);
             if (ok)
                 json_object_array_add(array, element);
         }
@@ -62,8 +64,6 @@ bool ValueToJson(const ScriptValue* value, json_object** json)
     *json = array;
     return true;
 }
-
-}  // namespace
 
 json_object* JS_ObjectToJson(const ScriptValue* value)
 {
@@ -88,7 +88,7 @@ json_object* JS_ObjectToJson(const ScriptValue* value)
         ScriptValue property;
         JS_GetProperty(object, &property, key != nullptr ? key : "");
         json_object* member = nullptr;
-        ok = ValueToJson(&property, &member);
+        ok = g_JsonServices.fromValue(&property, &member);
         if (ok)
             json_object_object_add(json, key != nullptr ? key : "", member);
         ReleaseValue(&name);
@@ -207,7 +207,7 @@ void JS_JSONStringify(ScriptValue* result, NBObjectBase*, NBObjectBase*, int arg
     SetValueUndefined(&undefined);
     json_object* tree = nullptr;
     g_converting.clear();
-    if (!ValueToJson(argCount >= 1 ? &args[0] : &undefined, &tree))
+    if (!g_JsonServices.fromValue(argCount >= 1 ? &args[0] : &undefined, &tree))
         return;
     SetStringValue(result, json_object_to_json_string(tree));
     json_object_put(tree);

@@ -7,8 +7,27 @@
 #pragma once
 
 #include "vm/ObjectBase.h"
+#include "vm/ServicesRecord.h"
 
 struct json_object;
+
+// The object runtime's own JSON of a value: plain values by the one rule of
+// js/JSONText.h, engine arrays flattened, objects through JS_ObjectToJson;
+// false when refused (a TypeError raised). A value marked as a data
+// structure reads as its number here: only the layer above knows them.
+bool JS_ValueToJson(const ScriptValue* value, json_object** json);
+
+// What the JSON object asks of the data structures above it: the engine's
+// JSON encoder (ds/Json.h, Json_FromValue), through which stringify and an
+// object's members convert every value, so that a map or a list held in an
+// object is written as the map or the list. The start-up driver fills the
+// record once (platform/Services.h). Stand-in: JS_ValueToJson.
+struct JsonServices {
+    bool (*fromValue)(const ScriptValue* value, json_object** json) = JS_ValueToJson;
+};
+#define JSON_SERVICES_SLOTS(X) X(fromValue)
+SERVICES_RECORD_LISTED(JsonServices, JSON_SERVICES_SLOTS)
+extern JsonServices g_JsonServices;
 
 // Builds the JSON object and defines "JSON" on the global object.
 void JS_InitJSON();

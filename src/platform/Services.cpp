@@ -25,12 +25,14 @@
 #include "draw/DrawPrimitives.h"
 #include "draw/Surface.h"
 #include "draw/Text.h"
+#include "ds/Json.h"
 #include "instance/CommandGame.h"
 #include "instance/InstanceServices.h"
 #include "instance/CurrentRoom.h"
 #include "instance/MPGrid.h"
 #include "instance/SkeletonEvents.h"
 #include "js/JSInstall.h"
+#include "js/JSJSON.h"
 #include "net/Async.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorForm.h"
@@ -306,6 +308,7 @@ bool Services_Install()
     FillRoom(g_RoomServices);
     FillDraw(g_DrawServices);
     JS_InstallServices();
+    g_JsonServices.fromValue = Json_FromValue;
     FillPhysics(g_PhysicsServices);
     FillDebugger(g_DebuggerServices);
     SecureMapServices_Install();
@@ -329,6 +332,7 @@ const char* Services_FindEmptySlot()
     SERVICES_FIND_STAND_IN(g_RoomServices, "room", ROOM_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_DrawServices, "draw", DRAW_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_JsServices, "js", JS_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_JsonServices, "json", JSON_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_DebuggerServices, "debugger", DEBUGGER_SERVICES_SLOTS)
     return nullptr;
 }
