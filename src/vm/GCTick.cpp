@@ -40,11 +40,13 @@ namespace {
 // game has made at least this many objects since it opened (WholeAfter).
 constexpr int32_t kTicksBeforeWhole = 4;
 constexpr int64_t kWholeAfterObjects = 16384;
-// A tick owes this many times the rate for each object made. Below 2 a heap
-// that replaces its objects grows until the backstop finishes each of its
-// collections whole; at 2 it settles at twice its live set, each
-// collection done once the game has made about that live set, half what
-// the backstop allows.
+// A tick owes this many times the rate for each object made. With a margin
+// m, a heap that replaces its objects settles at m / (m - 1) times its live
+// set, each collection done once the game has made 1 / (m - 1) of that set:
+// at 2, about the live set, inside the backstop's twice its traced part
+// (which lacks what the game made during the marking). Much lower, such a
+// heap reaches the backstop; higher, a game whose garbage fits a tick owes a
+// whole collection every tick.
 constexpr double kDebtMargin = 2.0;
 
 // Objects the game may make while a collection is open before the next tick
