@@ -70,6 +70,11 @@ bool GC_EndMarking(int64_t deadline)
     GCRoots_Queue(record, GC.window.withRoots);
     if (!GCMark_Drain(deadline))
         return false;
+    // What the marking found, less every object the game made meanwhile: one
+    // made during the marking has its epoch unmarked, like an old one, and
+    // the barrier marks it once stored, so its count is the only sign of it.
+    const int64_t madeSinceOpen = static_cast<int64_t>(ObjectTable.added - GC.window.addedAtOpen);
+    GC.tracedLive[generation] = static_cast<int32_t>(std::max<int64_t>(0, GC.mark.markedCount - madeSinceOpen));
     GC.hot.incrementalMarking = false;
     int32_t lowest = record.lowestSlot;
     int32_t highest = record.highestSlot;
@@ -139,7 +144,8 @@ void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
         return;
     GC_SettleCollection();
     const int64_t start = GCTick_Now();
-    GC.window = MarkWindow{.generation = generation, .tick = tick, .withRoots = withRoots};
+    GC.window =
+        MarkWindow{.generation = generation, .tick = tick, .withRoots = withRoots, .addedAtOpen = ObjectTable.added};
     GC_StartCollection();
     GCMark_Drain();
     GCRoots_WalkRememberedSet(-1);
@@ -225,8 +231,8 @@ void GC_ResetGenerations()
     // The next game's pace is its own.
     GC.addedAtTick = ObjectTable.added;
     for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {
-        GC.addedAtOpen[g] = ObjectTable.added;
         GC.unitsPerObject[g] = 0.0;
+        GC.tracedLive[g] = -1;
     }
 }
 

@@ -87,6 +87,10 @@ struct MarkWindow {
     // Units of work it has taken so far.
     int64_t units = 0;
     int32_t tableCount = 0;  // objects in the table when it opened
+    // The table's count of objects ever entered when it opened, and its
+    // generation's live set as known then (GCTick.cpp).
+    uint64_t addedAtOpen = 0;
+    int32_t liveAtOpen = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -284,15 +288,18 @@ struct GCState {
     bool paced = true;
 
     // The allocation debt (GCTick.cpp): the object table's count of objects
-    // ever entered at the last tick and at the last opening of a collection
-    // of each generation, and the units of work each generation's last
-    // collection took for each object the table held when it opened.
+    // ever entered at the last tick, and the units of work each generation's
+    // last collection took for each object the table held when it opened.
     uint64_t addedAtTick = 0;
     // The last tick found the collector thread's batch in flight and left
     // the next collection unopened.
     bool openDeferred = false;
-    uint64_t addedAtOpen[GC_GENERATION_COUNT] = {};
     double unitsPerObject[GC_GENERATION_COUNT] = {};
+    // Each generation's live set as its last marking traced it from the
+    // roots and the remembered set (GC.cpp): neither what a dispose method
+    // keeps nor what the game made while it was open (GC_EndMarking); -1
+    // before its first.
+    int32_t tracedLive[GC_GENERATION_COUNT] = {-1, -1, -1, -1};
 
     // The generation records and the generation GC_Tick collects next,
     // chosen from their statistics (GCGeneration.cpp); the tick counter

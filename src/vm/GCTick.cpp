@@ -5,20 +5,29 @@
 //
 // The collector keeps pace with the game's allocation, whatever its rate:
 // - Allocation debt. Each generation's last collection took so many units
-//   of work for each object the table held when it opened. A tick owes
-//   that rate, with a margin, for every object the game made since the tick
-//   before, and pays it before its deadline counts: a collection is then
-//   done by the time the game has made some three quarters of the objects
-//   the table held, however many the game makes a step. A game that makes
-//   more garbage than the budget covers gets longer ticks, in proportion to
-//   what it makes; one whose garbage fits the budget owes less than the
-//   budget does anyway, and a large heap that makes little garbage is
-//   marked in slices of the budget.
-// - A collection still open after kTicksBeforeWhole ticks (its first, or
-//   the game's allocation changed) is finished whole by the next one once
-//   the game has made kWholeAfterObjects objects since it opened: no
-//   step's garbage outlives a few steps, while a heap that makes little
-//   garbage is still marked in slices however large it is.
+//   of work for each object the table held when it opened (before its
+//   first, the highest rate of any generation stands in). A tick owes that
+//   rate, with a margin, for every object the game made since the tick
+//   before, and pays it before its deadline counts. What the game makes
+//   while a collection is open is marked and swept by it too, so its work
+//   grows with the time it takes; with a margin of 2, a heap whose garbage
+//   is the objects it replaces settles at twice its live set, each
+//   collection done by the time the game has made that live set once. A
+//   game that makes more garbage than the budget covers gets longer ticks,
+//   in proportion to what it makes; one whose garbage fits the budget owes
+//   about what the budget does anyway, and a large heap that makes little
+//   garbage is marked in slices of the budget.
+// - A backstop for when the rate misleads (a generation's first
+//   collection, or the game's allocation changed): a collection still open
+//   after kTicksBeforeWhole ticks is finished whole by the next one once
+//   the game has made, since it opened, twice the generation's live set as
+//   marking traced it (from the roots and the remembered set, without what
+//   dispose methods keep or what the game made meanwhile, so that garbage
+//   left over cannot raise it), and at least kWholeAfterObjects. A game
+//   with a small live set gets no step's garbage outliving a few steps; a
+//   large heap that makes little garbage, which the debt finishes first, is
+//   marked in slices however large it is.
+#include <algorithm>
 #include <cstdint>
 
 #include "vm/GC.h"
@@ -28,20 +37,58 @@
 namespace {
 
 // Ticks a collection may take in slices; the next finishes it, once the
-// game has made this many objects since it opened.
+// game has made at least this many objects since it opened (WholeAfter).
 constexpr int32_t kTicksBeforeWhole = 4;
 constexpr int64_t kWholeAfterObjects = 16384;
-// A tick owes this many times the rate for each object made: a collection
-// is done by the time the game has made three quarters of the table.
-constexpr double kDebtMargin = 4.0 / 3.0;
+// A tick owes this many times the rate for each object made. With a margin
+// m, a heap that replaces its objects settles at m / (m - 1) times its live
+// set, each collection done once the game has made 1 / (m - 1) of that set:
+// at 2, about the live set, inside the backstop's twice its traced part
+// (which lacks what the game made during the marking). Much lower, such a
+// heap reaches the backstop; higher, a game whose garbage fits a tick owes a
+// whole collection every tick.
+constexpr double kDebtMargin = 2.0;
+
+// Objects the game may make while a collection is open before the next tick
+// finishes it whole: twice the generation's live set as marking traced it,
+// counted as the objects marked less every object the game made meanwhile
+// (the barrier marks those), and at least kWholeAfterObjects. The figure is
+// the generation's last collection's (the table's count before its first),
+// or the one under way's when larger: so far while it marks, or its own once
+// the marking is done.
+int64_t WholeAfter(int64_t madeSinceOpen)
+{
+    const int32_t generation = GC.window.generation;
+    // Before its marking, the figure is still the last collection's.
+    const int64_t current =
+        GC.phase == CollectionPhase::Marking ? GC.mark.markedCount - madeSinceOpen : GC.tracedLive[generation];
+    return std::max(kWholeAfterObjects, 2 * std::max(static_cast<int64_t>(GC.window.liveAtOpen), current));
+}
+
+// Units of work a tick owes for each object made: the collected
+// generation's last rate, or before its first collection the highest rate
+// of any generation (its first collection holds what they held).
+double DebtRate()
+{
+    double rate = GC.unitsPerObject[GC.window.generation];
+    if (rate > 0.0)
+        return rate;
+    for (const double other : GC.unitsPerObject)
+        rate = std::max(rate, other);
+    return rate;
+}
 
 // Opens a collection of the next generation.
 void OpenCollection(uint64_t added)
 {
     const int32_t generation = GC.nextGeneration;
-    GC.window = MarkWindow{
-        .generation = generation, .tick = GC.tickCounter, .withRoots = true, .tableCount = ObjectTable.count};
-    GC.addedAtOpen[generation] = added;
+    GC.window =
+        MarkWindow{.generation = generation,
+                   .tick = GC.tickCounter,
+                   .withRoots = true,
+                   .tableCount = ObjectTable.count,
+                   .addedAtOpen = added,
+                   .liveAtOpen = GC.tracedLive[generation] >= 0 ? GC.tracedLive[generation] : ObjectTable.count};
     GC.phase = CollectionPhase::Clearing;
 }
 
@@ -122,11 +169,11 @@ void GC_Tick()
         GC.openDeferred = false;
         OpenCollection(added);
     }
-    const bool whole = ++GC.window.ticks > kTicksBeforeWhole && GC.paced &&
-                       static_cast<int64_t>(added - GC.addedAtOpen[GC.window.generation]) >= kWholeAfterObjects;
+    const int64_t madeSinceOpen = static_cast<int64_t>(added - GC.window.addedAtOpen);
+    const bool whole = ++GC.window.ticks > kTicksBeforeWhole && GC.paced && madeSinceOpen >= WholeAfter(madeSinceOpen);
     const int64_t deadline = whole ? -1 : start + GC.tickBudget;
     GC.workLeft = GC.tickWork <= 0 ? INT64_MAX : GC.tickWork;
-    const double owed = kDebtMargin * GC.unitsPerObject[GC.window.generation] * static_cast<double>(made);
+    const double owed = kDebtMargin * DebtRate() * static_cast<double>(made);
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     if (GC.phase == CollectionPhase::Promoting) {
         GCPromote_Walk(deadline);

@@ -1734,6 +1734,57 @@ TEST_F(GCTest, PacedTicksKeepTheTableBoundedWhateverTheGameMakes)
     }
 }
 
+// A large heap that makes little garbage: 40,000 objects held from the
+// global object, 400 of them replaced a tick, under a budget of no time at
+// all, so that a tick's work is counted in units. The game makes a whole
+// heap's worth long after 16,384 objects, so a backstop at a fixed count
+// would finish its collections whole, each tick of that the heaviest by far;
+// paced by the allocation debt instead, once its first collection has set
+// the rate, no tick does more than a small share of a collection.
+TEST_F(GCTest, PacedTicksMarkALargeHeapThatMakesLittleGarbageInSlices)
+{
+    constexpr int kLive = 40000;
+    constexpr int kReplaced = 400;
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        Restart(threaded);
+        for (int i = 0; i < kLive; ++i)
+            StoreElement(GlobalObject, "heap", i, ObjectValue(NewObject()));
+        GC_SetTickBudget(0);
+        GC_SetPaced(true);
+        uint32_t seed = 1;
+        auto replace = [&seed] {
+            for (int k = 0; k < kReplaced; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                StoreElement(GlobalObject, "heap", static_cast<int32_t>((seed >> 8) % kLive), ObjectValue(NewObject()));
+            }
+        };
+        for (int tick = 0; tick < 2000 && GC_TickCounter() == 0; ++tick) {
+            replace();
+            GC_Tick();
+        }
+        ASSERT_EQ(GC_TickCounter(), 1) << "the first collection ends";
+        int64_t heaviestTick = 0;
+        int64_t lightestCollection = INT64_MAX;
+        for (int tick = 0; tick < 600; ++tick) {
+            replace();
+            const int32_t ended = GC_TickCounter();
+            // A tick that opens a collection starts its count afresh.
+            const int32_t opened = GC.window.tick;
+            const int64_t before = GC.window.units;
+            GC_Tick();
+            heaviestTick = std::max(heaviestTick, GC.window.units - (GC.window.tick == opened ? before : 0));
+            if (GC_TickCounter() != ended)
+                lightestCollection = std::min(lightestCollection, GC.window.units);
+        }
+        ASSERT_NE(lightestCollection, INT64_MAX) << "collections end";
+        EXPECT_LT(heaviestTick * 8, lightestCollection)
+            << "heaviest tick " << heaviestTick << " units, lightest collection " << lightestCollection;
+        GC_SetPaced(false);
+        GC_SetTickBudget(kWholeCollectionBudget);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The interpreter's frames
 
