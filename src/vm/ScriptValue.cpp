@@ -1,6 +1,8 @@
 // Script value lifecycle: release, copy, assignment and the string setters.
 #include "vm/ScriptValue.h"
 
+#include <vector>
+
 #include "vm/GC.h"
 #include "vm/MemoryManager.h"
 #include "vm/JSRuntime.h"
@@ -12,10 +14,16 @@ namespace {
 
 void ReleaseStorage(ScriptValue* value, const ScriptValue* watched, bool* watchedReleased);
 
-// Releases every element (recursively), then the rows and the record. Each
-// element reads undefined before its block is freed, so a path still walking
-// the record sees no stale pointers. Lock held.
-void FreeArrayRecord(ScriptArray* record, const ScriptValue* watched, bool* watchedReleased)
+// Records whose last reference went while another record was being freed
+// on this thread: the outermost free takes them one after another, so that
+// arrays nested a hundred thousand deep need no native stack as deep. Null
+// while no free runs.
+thread_local std::vector<ScriptArray*>* t_pendingRecords = nullptr;
+
+// Releases every element, then the rows and the record. Each element reads
+// undefined before its block is freed, so a path still walking the record
+// sees no stale pointers. Lock held.
+void FreeOneRecord(ScriptArray* record, const ScriptValue* watched, bool* watchedReleased)
 {
     for (int32_t r = 0; r < record->rowCount; ++r) {
         ScriptArrayRow& row = record->rows[r];
@@ -36,6 +44,25 @@ void FreeArrayRecord(ScriptArray* record, const ScriptValue* watched, bool* watc
         MemFree(record->rows);
     record->~ScriptArray();
     MemFree(record);
+}
+
+// Frees the record and every record that loses its last reference with it.
+// The pending list stays unallocated for an array that holds no other.
+void FreeArrayRecord(ScriptArray* record, const ScriptValue* watched, bool* watchedReleased)
+{
+    if (t_pendingRecords != nullptr) {
+        t_pendingRecords->push_back(record);
+        return;
+    }
+    std::vector<ScriptArray*> pending;
+    t_pendingRecords = &pending;
+    FreeOneRecord(record, watched, watchedReleased);
+    while (!pending.empty()) {
+        ScriptArray* next = pending.back();
+        pending.pop_back();
+        FreeOneRecord(next, watched, watchedReleased);
+    }
+    t_pendingRecords = nullptr;
 }
 
 // ReleaseValue, noting whether the slot `watched` was inside the storage it

@@ -132,9 +132,9 @@ TEST(JsonGame, StructuresNestedTooDeepAreRefusedWithAnErrorTheGameCatches)
 {
     const std::string deep = "<TypeError: JSON cannot hold a structure nested this deep";
     const std::string body =
-        // a = [[[ ... ]]], 5,000 engine arrays deep, in a map (freeing a
-        // deeper one overflows the stack in the value layer itself)
-        Repeat("arrays", 5000,
+        // a = [[[ ... ]]], 200,000 engine arrays deep, in a map; freed
+        // whole at the end
+        Repeat("arrays", 200000,
                "    push.v local.a\n    push.i 1\n    conv.i.v\n    call.i array_create 2\n    pop.v.v local.a\n") +
         "    call.i ds_map_create 0\n    pop.v.v local.m\n    push.v local.a\n" + Text("a") +
         "    push.v local.m\n    call.i ds_map_add 3\n    popz.v\n" +
