@@ -86,6 +86,46 @@ protected:
         return text;
     }
 
+    // A step of the lock tables: what it does to a fresh locked object, and
+    // what it gives under freeze, seal and preventExtensions.
+    struct LockStep {
+        const char* name;
+        ScriptValue (*run)(NBObjectBase* object);
+        std::string frozen;
+        std::string sealed;
+        std::string closed;  // preventExtensions
+    };
+
+    // Runs each step on a fresh object from make under each lock and
+    // compares its result, the object after it (show) and the message of
+    // what it threw with the step's text for that lock.
+    template <size_t N>
+    void RunLockSteps(const LockStep (&steps)[N], ScriptValue (*make)(), std::string (*show)(NBObjectBase*))
+    {
+        for (const LockStep& step : steps) {
+            int column = 0;
+            for (const char* lock : {"freeze", "seal", "preventExtensions"}) {
+                ScriptValue made = make();
+                NBObjectBase* object = made.obj;
+                GC_PushRoot(object);
+                EXPECT_EQ(Call(lock, {made}).obj, object);
+                ScriptValue result = step.run(object);
+                // Without a handler a throw only keeps its value.
+                std::string outcome = Show(result) + " " + show(object);
+                if (PendingException.value.Kind() == KIND_OBJECT)
+                    outcome += " !" + ThrownMember("message");
+                ReleaseValue(&PendingException.value);
+                PendingException = PendingExceptionState{};
+                PendingException.value = ScriptValue();
+                const std::string& expected = column == 0 ? step.frozen : (column == 1 ? step.sealed : step.closed);
+                EXPECT_EQ(outcome, expected) << step.name << " after " << lock;
+                ReleaseValue(&result);
+                GC_PopRoot();
+                ++column;
+            }
+        }
+    }
+
     NBObjectBase* m_object = nullptr;
 };
 
@@ -210,15 +250,8 @@ TEST_F(JSObjectFunctions, AnArraysLockReachesItsElements)
     ErrorGuard guard;
     // Each step works on a fresh [2, 1] under each lock and gives its result,
     // the array after it and the message of what it threw.
-    struct Step {
-        const char* name;
-        ScriptValue (*run)(NBObjectBase* array);
-        std::string frozen;
-        std::string sealed;
-        std::string closed;  // preventExtensions
-    };
     const std::string refusedDelete = " !Trying to delete a non-configurable variable in a strict mode script.";
-    const Step steps[] = {
+    const LockStep steps[] = {
         {"a[0] = 9 (the interpreter's store)", [](NBObjectBase* array) { return StoreNine(array, 0); },
          "undefined [2,1]", "undefined [9,1]", "undefined [9,1]"},
         {"a[2] = 9", [](NBObjectBase* array) { return StoreNine(array, 2); }, "undefined [2,1]", "undefined [2,1]",
@@ -289,28 +322,7 @@ TEST_F(JSObjectFunctions, AnArraysLockReachesItsElements)
          },
          "'false false' [2,1]", "'true false' [2,1]", "'true true' [2,1]"},
     };
-    for (const Step& step : steps) {
-        int column = 0;
-        for (const char* lock : {"freeze", "seal", "preventExtensions"}) {
-            ScriptValue arrayValue = TwoOne();
-            NBObjectBase* array = arrayValue.obj;
-            GC_PushRoot(array);
-            EXPECT_EQ(Call(lock, {arrayValue}).obj, array);
-            ScriptValue result = step.run(array);
-            // Without a handler a throw only keeps its value.
-            std::string outcome = Show(result) + " " + Show(arrayValue);
-            if (PendingException.value.Kind() == KIND_OBJECT)
-                outcome += " !" + ThrownMember("message");
-            ReleaseValue(&PendingException.value);
-            PendingException = PendingExceptionState{};
-            PendingException.value = ScriptValue();
-            const std::string& expected = column == 0 ? step.frozen : (column == 1 ? step.sealed : step.closed);
-            EXPECT_EQ(outcome, expected) << step.name << " after " << lock;
-            ReleaseValue(&result);
-            GC_PopRoot();
-            ++column;
-        }
-    }
+    RunLockSteps(steps, TwoOne, [](NBObjectBase* array) { return Show(ObjectValue(array)); });
 }
 
 TEST_F(JSObjectFunctions, AnArraysLockIsSeenByItsQuestions)
@@ -356,15 +368,8 @@ TEST_F(JSObjectFunctions, AnArgumentsObjectsLockReachesItsElements)
 {
     ErrorGuard guard;
     // As for arrays: each step on a fresh arguments object under each lock.
-    struct Step {
-        const char* name;
-        ScriptValue (*run)(NBObjectBase* arguments);
-        std::string frozen;
-        std::string sealed;
-        std::string closed;  // preventExtensions
-    };
     const std::string refusedDelete = " !Trying to delete a non-configurable variable in a strict mode script.";
-    const Step steps[] = {
+    const LockStep steps[] = {
         {"nothing", [](NBObjectBase*) { return Undefined(); }, "undefined [2,1,undefined] keys 0 1",
          "undefined [2,1,undefined] keys 0 1", "undefined [2,1,undefined] keys 0 1"},
         {"a[0] = 9 (the interpreter's store)", [](NBObjectBase* arguments) { return StoreNine(arguments, 0); },
@@ -417,27 +422,7 @@ TEST_F(JSObjectFunctions, AnArgumentsObjectsLockReachesItsElements)
          "'false false' [2,1,undefined] keys 0 1", "'true false' [2,1,undefined] keys 0 1",
          "'true true' [2,1,undefined] keys 0 1"},
     };
-    for (const Step& step : steps) {
-        int column = 0;
-        for (const char* lock : {"freeze", "seal", "preventExtensions"}) {
-            ScriptValue argumentsValue = ArgumentsTwoOne();
-            NBObjectBase* arguments = argumentsValue.obj;
-            GC_PushRoot(arguments);
-            EXPECT_EQ(Call(lock, {argumentsValue}).obj, arguments);
-            ScriptValue result = step.run(arguments);
-            std::string outcome = Show(result) + " " + ShowArguments(arguments);
-            if (PendingException.value.Kind() == KIND_OBJECT)
-                outcome += " !" + ThrownMember("message");
-            ReleaseValue(&PendingException.value);
-            PendingException = PendingExceptionState{};
-            PendingException.value = ScriptValue();
-            const std::string& expected = column == 0 ? step.frozen : (column == 1 ? step.sealed : step.closed);
-            EXPECT_EQ(outcome, expected) << step.name << " after " << lock;
-            ReleaseValue(&result);
-            GC_PopRoot();
-            ++column;
-        }
-    }
+    RunLockSteps(steps, ArgumentsTwoOne, ShowArguments);
 }
 
 TEST_F(JSObjectFunctions, AnArgumentsObjectsLockIsSeenByItsQuestions)
