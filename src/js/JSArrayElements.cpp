@@ -2,7 +2,6 @@
 #include "js/JSArrayElements.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "js/JSConvert.h"
 #include "js/JSElementStore.h"
@@ -16,7 +15,7 @@ JSIndexName::JSIndexName(uint64_t index)
 
 bool JS_IsArrayObject(const NBObjectBase* object)
 {
-    return object != nullptr && object->m_className != nullptr && strcmp(object->m_className, "Array") == 0;
+    return object != nullptr && object->IsArray();
 }
 
 uint32_t JS_ArrayLengthOf(NBObjectBase* object)

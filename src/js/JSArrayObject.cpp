@@ -3,21 +3,13 @@
 
 #include <cstring>
 
+#include "js/JSArrayElements.h"
 #include "js/JSCall.h"
 #include "js/JSElementStore.h"
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
 #include "vm/GC.h"
 #include "vm/ValueConvert.h"
-
-namespace {
-
-bool IsArray(const NBObjectBase* object)
-{
-    return object != nullptr && object->m_className != nullptr && strcmp(object->m_className, "Array") == 0;
-}
-
-}  // namespace
 
 NBObjectBase* JS_NewArrayObject(ScriptValue* result, int32_t capacity)
 {
@@ -32,18 +24,14 @@ NBObjectBase* JS_NewArrayObject(ScriptValue* result, int32_t capacity)
     array->AddMemberObject("length", pair, PROP_CONFIGURABLE | PROP_WRITABLE);
     NBObjectBase* store = NBObjectBase::Alloc(capacity > 0 ? capacity : 0, KIND_UNSET, true);
     store->m_slotCount = 0;
-    ScriptValue* slot = array->NumberedSlot(1);
-    slot->obj = store;
-    slot->flags = 0;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(array, store);
+    array->SetElementStore(store);
     GC_PopRoot();
     return array;
 }
 
 void JS_ArrayLengthGetter(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
 {
-    NBObjectBase* store = IsArray(self) ? JS_ElementStoreOf(self) : nullptr;
+    NBObjectBase* store = JS_IsArrayObject(self) ? JS_ElementStoreOf(self) : nullptr;
     ReleaseValue(result);
     result->real = store != nullptr ? static_cast<double>(static_cast<uint32_t>(store->m_slotCount)) : 0.0;
     result->flags = 0;
@@ -52,7 +40,7 @@ void JS_ArrayLengthGetter(ScriptValue* result, NBObjectBase* self, NBObjectBase*
 
 void JS_ArrayLengthSetter(ScriptValue*, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    if (argCount < 1 || !IsArray(self))
+    if (argCount < 1 || !JS_IsArrayObject(self))
         return;
     NBObjectBase* store = JS_ElementStoreOf(self);
     if (store == nullptr)

@@ -202,11 +202,7 @@ void JS_CreateArgumentsObject(ScriptValue* result, NBObjectBase* callee, int arg
     const double length = callee != nullptr ? DeclaredLength(callee) : 0.0;
     const int32_t count = length > argCount && length <= 0xFFFF ? static_cast<int32_t>(length) : argCount;
     NBObjectBase* store = NBObjectBase::Alloc(count, KIND_UNDEFINED, false);
-    ScriptValue* slot = arguments->NumberedSlot(1);
-    slot->obj = store;
-    slot->flags = 0;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(arguments, store);
+    arguments->SetElementStore(store);
     GC_PushRoot(store);
     for (int32_t i = argCount - 1; i >= 0; --i) {
         ScriptValue* element = store->SlotRef(i);

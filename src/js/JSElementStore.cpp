@@ -1,25 +1,24 @@
 // Element stores: lookup, element names and the store of one element.
 #include "js/JSElementStore.h"
 
+#include <cassert>
 #include <cstring>
 
+#include "js/JSArrayElements.h"
 #include "js/JSObject.h"
 #include "vm/GC.h"
 
 NBObjectBase* JS_ElementStoreOf(NBObjectBase* object)
 {
-    const ScriptValue* slot = object->FindNumberedSlot(1);
-    if (slot == nullptr || slot->Kind() != KIND_OBJECT)
-        return nullptr;
-    return slot->obj;
+    return object->ElementStore();
 }
 
 NBObjectBase* JS_ElementsOfOwner(NBObjectBase* object)
 {
     const char* name = object->m_className;
-    if (name == nullptr || (strcmp(name, "Array") != 0 && strcmp(name, "Arguments") != 0))
+    if (!JS_IsArrayObject(object) && (name == nullptr || strcmp(name, "Arguments") != 0))
         return nullptr;
-    return JS_ElementStoreOf(object);
+    return object->ElementStore();
 }
 
 ScriptValue* JS_ElementAt(NBObjectBase* store, uint32_t index)
@@ -54,6 +53,9 @@ bool JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* 
     const uint32_t count = static_cast<uint32_t>(store->m_slotCount);
     const uint32_t capacity = static_cast<uint32_t>(store->m_slotCapacity);
     if (index >= count && (index >= capacity || store->m_slots == nullptr)) {
+        // Arrays only: an arguments object's store keeps its elements in
+        // member-map entries, which a slot array would hide.
+        assert((store->m_slots != nullptr || count == 0) && "only an array's element store grows");
         const uint64_t grown = static_cast<uint64_t>(capacity) * 3 / 2;
         const uint64_t wanted = grown > index ? grown : static_cast<uint64_t>(index) + 1;
         const size_t oldBytes = store->m_slots != nullptr ? sizeof(ScriptValue) * capacity : 0;
@@ -120,6 +122,7 @@ bool JS_ElementIsPermanent(const ScriptValue* element)
 
 bool JS_ElementStoreRewritable(NBObjectBase* array, NBObjectBase* store, int64_t count)
 {
+    assert(JS_IsArrayObject(array) && "only an array's store is written again in place");
     if (array->IsExtensible())
         return true;
     if (count > store->m_slotCount)

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <new>
 
+#include "js/JSArrayElements.h"
+#include "js/JSArrayObject.h"
 #include "js/JSCall.h"
 #include "js/JSConvert.h"
-#include "js/JSArrayObject.h"
 #include "js/JSElementStore.h"
 #include "js/JSException.h"
 #include "js/JSPrototypes.h"
@@ -207,7 +208,7 @@ bool JS_Put(NBObjectBase* object, const ScriptValue* value, const char* name, bo
         descriptor.flags = PROP_ATTRIBUTES;
     } else {
         descriptor.flags = own.flags;
-        if (object->m_className != nullptr && strcmp(object->m_className, "Array") == 0) {
+        if (JS_IsArrayObject(object)) {
             JS_ArrayPut(object, &descriptor, name);
             return true;
         }
@@ -445,7 +446,7 @@ bool JS_GetOwnPropertyByKey(const ScriptValue* target, const ScriptValue* key, S
     if (target->Kind() != KIND_OBJECT || target->obj == nullptr)
         return false;
     NBObjectBase* object = target->obj;
-    if (object->m_className != nullptr && strcmp(object->m_className, "Array") == 0) {
+    if (JS_IsArrayObject(object)) {
         ReleaseValue(result);
         SetValueUndefined(result);
         if (key->Kind() == KIND_UNDEFINED)
@@ -468,11 +469,6 @@ bool JS_GetOwnPropertyByKey(const ScriptValue* target, const ScriptValue* key, S
 }
 
 namespace {
-
-bool IsArrayObject(const NBObjectBase* object)
-{
-    return object->m_className != nullptr && strcmp(object->m_className, "Array") == 0;
-}
 
 // The element index a number key names: a whole number from 0 below 2^32 - 1.
 bool ElementIndexOfKey(const ScriptValue* key, uint32_t* index)
@@ -514,7 +510,7 @@ int KeyName(const ScriptValue* key, ScriptValue* text)
 int JS_GetByKey(NBObjectBase* object, ScriptValue* result, const ScriptValue* key)
 {
     uint32_t index = 0;
-    if (IsArrayObject(object) && ElementIndexOfKey(key, &index)) {
+    if (JS_IsArrayObject(object) && ElementIndexOfKey(key, &index)) {
         NBObjectBase* store = JS_ElementStoreOf(object);
         if (store != nullptr && index < static_cast<uint32_t>(store->m_slotCount)) {
             const ScriptValue* element = store->SlotRef(static_cast<int32_t>(index));
@@ -540,7 +536,7 @@ int JS_PutByKey(NBObjectBase* object, const ScriptValue* key, const ScriptValue*
     uint32_t index = 0;
     NBObjectBase* store = ElementIndexOfKey(key, &index) ? JS_ElementsOfOwner(object) : nullptr;
     if (store != nullptr) {
-        if (IsArrayObject(object) && object->IsExtensible()) {
+        if (JS_IsArrayObject(object) && object->IsExtensible()) {
             JS_ElementStoreSet(store, index, value);
             return 0;
         }
@@ -570,8 +566,8 @@ bool JS_SetPropertyByKey(const ScriptValue* target, const ScriptValue* key, cons
     if (target->Kind() != KIND_OBJECT || target->obj == nullptr)
         return false;
     NBObjectBase* object = target->obj;
-    if (object->m_className != nullptr && strcmp(object->m_className, "Array") == 0 && key->Kind() == KIND_NUMBER &&
-        key->real >= 0.0 && std::trunc(key->real) == key->real && key->real <= 4294967295.0) {
+    if (JS_IsArrayObject(object) && key->Kind() == KIND_NUMBER && key->real >= 0.0 &&
+        std::trunc(key->real) == key->real && key->real <= 4294967295.0) {
         NBObjectBase* store = JS_ElementStoreOf(object);
         if (store != nullptr) {
             JS_ElementStoreSet(store, static_cast<uint32_t>(key->real), value);

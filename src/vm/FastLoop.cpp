@@ -251,14 +251,11 @@ inline bool CopiesPlainly(const ScriptValue* value)
 inline ScriptValue* ArrayElement(const ScriptValue* target, const ScriptValue* key)
 {
     if ((target->kind & KIND_MASK) != KIND_OBJECT || (key->kind & KIND_MASK) != KIND_NUMBER || target->obj == nullptr ||
-        (target->obj->m_flags & OBJECT_FLAG_ARRAY) == 0)
+        !target->obj->IsArray())
         return nullptr;
-    const MemberMap* members = target->obj->m_memberMap;
-    const int entry = members != nullptr ? members->FindIndex(NBObjectBase::NumberedSlotKey(1)) : -1;
-    const ScriptValue* storeValue = entry >= 0 ? members->Entries()[entry].value : nullptr;
-    if (storeValue == nullptr || (storeValue->kind & KIND_MASK) != KIND_OBJECT || storeValue->obj == nullptr)
+    NBObjectBase* store = target->obj->ElementStore();
+    if (store == nullptr)
         return nullptr;
-    NBObjectBase* store = storeValue->obj;
     const double number = key->real;
     if (!(number >= 0.0 && number < static_cast<double>(store->m_slotCount)) || store->m_slots == nullptr ||
         store->m_slotCount > store->m_slotCapacity)

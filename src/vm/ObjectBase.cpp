@@ -284,6 +284,15 @@ ScriptValue* NBObjectBase::FindNumberedSlot(int32_t slot)
     return index >= 0 ? m_memberMap->Entries()[index].value : nullptr;
 }
 
+void NBObjectBase::SetElementStore(NBObjectBase* store)
+{
+    ScriptValue* slot = NumberedSlot(ELEMENT_STORE_SLOT);
+    slot->obj = store;
+    slot->flags = 0;
+    slot->kind = KIND_OBJECT;
+    GC_WriteBarrier(this, store);
+}
+
 ScriptValue* NBObjectBase::GetMemberByName(const char* name)
 {
     int32_t id = VarId_FindOrAdd(this, name);

@@ -41,10 +41,13 @@ enum ObjectKind : int32_t {
 // Object flags.
 constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
 constexpr uint32_t OBJECT_FLAG_DISPOSED = 2;
-// An array of the object runtime: numbered slot 1 holds its element store,
-// whose slot array holds the elements (slot count = length). The
-// interpreter's fast element reads and writes go by it.
+// An array of the object runtime (IsArray): its element store's slot array
+// holds the elements (slot count = length). The interpreter's fast element
+// reads and writes go by it.
 constexpr uint32_t OBJECT_FLAG_ARRAY = 4;
+// The numbered slot that holds an array's or arguments object's element
+// store (ElementStore).
+constexpr int32_t ELEMENT_STORE_SLOT = 1;
 
 // The property routines of the object runtime.
 using GetOwnPropertyRoutine = void (*)(NBObjectBase* object, ScriptValue* result, const char* name);
@@ -129,6 +132,19 @@ public:
     ScriptValue* NumberedSlot(int32_t slot) { return GetMemberSlotDirect(NumberedSlotKey(slot)); }
     ScriptValue* FindNumberedSlot(int32_t slot);
     static constexpr int32_t NumberedSlotKey(int32_t slot) { return -1 - slot; }
+    // The element store of an array or arguments object of the object
+    // runtime: the object its numbered slot ELEMENT_STORE_SLOT holds, or null
+    // when that slot holds no object.
+    NBObjectBase* ElementStore() const
+    {
+        const int entry = m_memberMap != nullptr ? m_memberMap->FindIndex(NumberedSlotKey(ELEMENT_STORE_SLOT)) : -1;
+        const ScriptValue* slot = entry >= 0 ? m_memberMap->Entries()[entry].value : nullptr;
+        return slot != nullptr && slot->Kind() == KIND_OBJECT ? slot->obj : nullptr;
+    }
+    // Makes the store this object's element store.
+    void SetElementStore(NBObjectBase* store);
+    // An Array object of the object runtime.
+    bool IsArray() const { return (m_flags & OBJECT_FLAG_ARRAY) != 0; }
     // The slot of the name's member, entering the name when it has no id.
     ScriptValue* GetMemberByName(const char* name);
     // The same, or null when the name has no id.

@@ -145,11 +145,9 @@ uint8_t* InsertBoundArguments(CScriptRef* function, uint8_t* args, int32_t* argC
     const ScriptValue* bound = function->m_memberMap != nullptr ? function->FindMemberByName("[[BoundArgs]]") : nullptr;
     if (bound == nullptr || bound->Kind() != KIND_OBJECT || bound->obj == nullptr)
         return args;
-    // The array object's element store is its slot 1.
-    const ScriptValue* storeValue = bound->obj->FindNumberedSlot(1);
-    if (storeValue == nullptr || storeValue->Kind() != KIND_OBJECT || storeValue->obj == nullptr)
+    NBObjectBase* store = bound->obj->ElementStore();
+    if (store == nullptr)
         return args;
-    NBObjectBase* store = storeValue->obj;
     const int32_t count = store->m_slotCount;
     if (count <= 0 || store->m_slots == nullptr || count > store->m_slotCapacity)
         return args;

@@ -107,7 +107,7 @@ int32_t SelfObjectIndex(VMFrame* frame)
 
 // The element store of the arguments object of a call d scopes out (target
 // -13, depth d): slot 0 of that call's locals object holds its arguments
-// object, whose numbered slot 1 holds the store. Null when any is missing.
+// object. Null when any is missing.
 NBObjectBase* EnclosingArguments(VMFrame* frame, int32_t depth)
 {
     NBObjectBase* scope = VM_FrameLocals(frame);
@@ -117,8 +117,7 @@ NBObjectBase* EnclosingArguments(VMFrame* frame, int32_t depth)
         return nullptr;
     const ScriptValue* argumentsValue = ExistingSlot(scope, 0);
     NBObjectBase* arguments = argumentsValue != nullptr ? ObjectOfValue(argumentsValue) : nullptr;
-    const ScriptValue* storeValue = arguments != nullptr ? arguments->FindNumberedSlot(1) : nullptr;
-    return storeValue != nullptr ? ObjectOfValue(storeValue) : nullptr;
+    return arguments != nullptr ? arguments->ElementStore() : nullptr;
 }
 
 // The element of an enclosing call's arguments: null past the store's count;
