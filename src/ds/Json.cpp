@@ -7,14 +7,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
-#include "js/JSJSON.h"
 #include "js/JSONText.h"
 #include "vm/MemoryManager.h"
-#include "vm/ScriptArray.h"
 #include "vm/ScriptString.h"
 #include "vm/ValueConvert.h"
 
@@ -32,21 +29,78 @@ json_object* ParseWhole(const char* text, size_t length)
     return parsed;
 }
 
-// The values one after another, as a JSON array; false when one was
-// refused, and then nothing is made.
-template <typename ValueAt>
-bool FromValues(int32_t count, ValueAt valueAt, json_object** json)
+// A member or element: a structure written here, any other value by the
+// engine's encoder.
+bool FromMember(JsonConversion* conversion, const ScriptValue* value, json_object** json)
 {
-    if (!JSONText_Enter())
+    switch (Json_WriteStructure(conversion, value, json)) {
+    case JsonStructure::Written:
+        return true;
+    case JsonStructure::Refused:
+        return false;
+    case JsonStructure::None:
+        break;
+    }
+    return Json_FromValue(conversion, value, json);
+}
+
+// The JSON object of the map: one member per entry, in the map's order.
+// Null for an id that names no map; false when a member was refused, and
+// then nothing is made.
+bool FromMap(JsonConversion* conversion, int32_t mapId, json_object** json)
+{
+    DsMutexGuard lock;
+    *json = nullptr;
+    const CDS_Map* map = DsMap_GetById(mapId);
+    if (map == nullptr)
+        return true;
+    if (!JSONText_Enter(conversion))
+        return false;
+    json_object* object = json_object_new_object();
+    bool ok = true;
+    for (CDS_MapNode* node = map->FirstNode(); ok && node != nullptr; node = map->NextNode(node)) {
+        const ScriptValue& key = node->entry.key;
+        char number[32];
+        const char* name = nullptr;
+        if (key.Kind() == KIND_STRING) {
+            name = StringValueText(&key);
+        } else if (key.Kind() == KIND_NUMBER || key.Kind() == KIND_INT32 || key.Kind() == KIND_INT64) {
+            snprintf(number, sizeof number, "%" PRId64, ValueToInt64(&key));
+            name = number;
+        }
+        // Keys of other kinds (and strings without text) have no name.
+        json_object* member = nullptr;
+        if (name != nullptr && (ok = FromMember(conversion, &node->entry.value, &member)))
+            json_object_object_add(object, name, member);
+    }
+    JSONText_Leave(conversion);
+    if (!ok) {
+        json_object_put(object);
+        return false;
+    }
+    *json = object;
+    return true;
+}
+
+// The JSON array of the list's values in list order, as FromMap.
+bool FromList(JsonConversion* conversion, int32_t listId, json_object** json)
+{
+    DsMutexGuard lock;
+    *json = nullptr;
+    CDS_List* list = DsList_GetById(listId);
+    if (list == nullptr)
+        return true;
+    if (!JSONText_Enter(conversion))
         return false;
     json_object* array = json_object_new_array();
     bool ok = true;
-    for (int32_t i = 0; ok && i < count; ++i) {
+    ScriptValue scratch;
+    for (int32_t i = 0; ok && i < list->Size(); ++i) {
         json_object* element = nullptr;
-        if ((ok = Json_FromValue(valueAt(i), &element)))
+        if ((ok = FromMember(conversion, list->PeekItem(i, &scratch), &element)))
             json_object_array_add(array, element);
     }
-    JSONText_Leave();
+    JSONText_Leave(conversion);
     if (!ok) {
         json_object_put(array);
         return false;
@@ -55,6 +109,37 @@ bool FromValues(int32_t count, ValueAt valueAt, json_object** json)
     return true;
 }
 
+// A plain value (null, boolean, number, string) into out, released first.
+void ToValue(json_object* value, ScriptValue* out)
+{
+    ReleaseValue(out);
+    out->flags = 0;
+    switch (json_object_get_type(value)) {
+    case json_type_boolean:
+        out->real = json_object_get_boolean(value) ? 1 : 0;
+        out->kind = KIND_NUMBER;
+        break;
+    case json_type_double:
+        out->real = json_object_get_double(value);
+        out->kind = KIND_NUMBER;
+        break;
+    case json_type_int:
+        // The whole integer, signed or above INT64_MAX, as far as a double
+        // holds it.
+        out->real = json_object_get_double(value);
+        out->kind = KIND_NUMBER;
+        break;
+    case json_type_string:
+        MakeStringValue(out, json_object_get_string(value));
+        break;
+    default:
+        SetValueUndefined(out);
+        break;
+    }
+}
+
+// A new map filled from the object; its id.
+int32_t NewMap(json_object* object);
 // A new list filled from the array; its id.
 int32_t NewList(json_object* array);
 
@@ -65,7 +150,7 @@ void ToNestedValue(json_object* value, ScriptValue* out)
     switch (json_object_get_type(value)) {
     case json_type_object:
         ReleaseValue(out);
-        out->real = Json_NewMap(value);
+        out->real = NewMap(value);
         out->flags = 0;
         out->kind = KIND_NUMBER | DS_MARK_MAP;
         break;
@@ -76,7 +161,7 @@ void ToNestedValue(json_object* value, ScriptValue* out)
         out->kind = KIND_NUMBER | DS_MARK_LIST;
         break;
     default:
-        Json_ToValue(value, out);
+        ToValue(value, out);
         break;
     }
 }
@@ -115,135 +200,9 @@ int32_t NewList(json_object* array)
     return id;
 }
 
-}  // namespace
-
-bool Json_FromValue(const ScriptValue* value, json_object** json)
-{
-    DsMutexGuard lock;
-    *json = nullptr;
-    // A mark that names no structure is null.
-    int32_t id = -1;
-    if ((value->kind & DS_MARK_MAP) != 0)
-        return !DsNest_ValueId(value, &id) || Json_FromMap(id, json);
-    if ((value->kind & DS_MARK_LIST) != 0)
-        return !DsNest_ValueId(value, &id) || Json_FromList(id, json);
-    switch (value->Kind()) {
-    case KIND_ARRAY:
-        return Json_FromArray(value, json);
-    case KIND_OBJECT:
-        *json = JS_ObjectToJson(value);
-        return *json != nullptr;
-    default:
-        *json = JSONText_FromScalar(value);
-        return true;
-    }
-}
-
-bool Json_FromMap(int32_t mapId, json_object** json)
-{
-    DsMutexGuard lock;
-    *json = nullptr;
-    const CDS_Map* map = DsMap_GetById(mapId);
-    if (map == nullptr)
-        return true;
-    if (!JSONText_Enter())
-        return false;
-    json_object* object = json_object_new_object();
-    bool ok = true;
-    for (CDS_MapNode* node = map->FirstNode(); ok && node != nullptr; node = map->NextNode(node)) {
-        const ScriptValue& key = node->entry.key;
-        char number[32];
-        const char* name = nullptr;
-        if (key.Kind() == KIND_STRING) {
-            name = StringValueText(&key);
-        } else if (key.Kind() == KIND_NUMBER || key.Kind() == KIND_INT32 || key.Kind() == KIND_INT64) {
-            snprintf(number, sizeof number, "%" PRId64, ValueToInt64(&key));
-            name = number;
-        }
-        // Keys of other kinds (and strings without text) have no name.
-        json_object* member = nullptr;
-        if (name != nullptr && (ok = Json_FromValue(&node->entry.value, &member)))
-            json_object_object_add(object, name, member);
-    }
-    JSONText_Leave();
-    if (!ok) {
-        json_object_put(object);
-        return false;
-    }
-    *json = object;
-    return true;
-}
-
-bool Json_FromList(int32_t listId, json_object** json)
-{
-    DsMutexGuard lock;
-    *json = nullptr;
-    CDS_List* list = DsList_GetById(listId);
-    if (list == nullptr)
-        return true;
-    ScriptValue scratch;
-    return FromValues(
-        list->Size(), [&](int32_t i) { return list->PeekItem(i, &scratch); }, json);
-}
-
-bool Json_FromArray(const ScriptValue* array, json_object** json)
-{
-    *json = nullptr;
-    // The script array's cells row after row (a two-dimensional array is
-    // flattened).
-    std::vector<const ScriptValue*> cells;
-    const ScriptArray* record = array->arr;
-    for (int32_t row = 0; record != nullptr && row < record->rowCount; ++row)
-        for (int32_t i = 0; i < record->rows[row].length; ++i)
-            cells.push_back(&record->rows[row].values[i]);
-    DsMutexGuard lock;
-    return FromValues(
-        static_cast<int32_t>(cells.size()), [&](int32_t i) { return cells[i]; }, json);
-}
-
-void Json_ToValue(json_object* value, ScriptValue* out)
-{
-    ReleaseValue(out);
-    out->flags = 0;
-    switch (json_object_get_type(value)) {
-    case json_type_boolean:
-        out->real = json_object_get_boolean(value) ? 1 : 0;
-        out->kind = KIND_NUMBER;
-        break;
-    case json_type_double:
-        out->real = json_object_get_double(value);
-        out->kind = KIND_NUMBER;
-        break;
-    case json_type_int:
-        // The whole integer, signed or above INT64_MAX, as far as a double
-        // holds it.
-        out->real = json_object_get_double(value);
-        out->kind = KIND_NUMBER;
-        break;
-    case json_type_string:
-        MakeStringValue(out, json_object_get_string(value));
-        break;
-    default:
-        SetValueUndefined(out);
-        break;
-    }
-}
-
-int32_t Json_NewMap(json_object* object)
-{
-    DsMutexGuard lock;
-    // Buckets for the members it will hold (the default at most): a
-    // document of many small objects makes many small maps.
-    int32_t buckets = 8;
-    const int members = json_object_object_length(object);
-    while (buckets < members && buckets < DS_MAP_DEFAULT_BUCKETS)
-        buckets <<= 1;
-    const int32_t id = DsMap_Create(buckets);
-    Json_FillMap(object, id);
-    return id;
-}
-
-void Json_FillMap(json_object* object, int32_t mapId)
+// Adds the object's members (null members skipped) to the map; an existing
+// key keeps its value.
+void FillMap(json_object* object, int32_t mapId)
 {
     DsMutexGuard lock;
     CDS_Map* map = DsMap_GetById(mapId);
@@ -271,10 +230,35 @@ void Json_FillMap(json_object* object, int32_t mapId)
     }
 }
 
+int32_t NewMap(json_object* object)
+{
+    DsMutexGuard lock;
+    // Buckets for the members it will hold (the default at most): a
+    // document of many small objects makes many small maps.
+    int32_t buckets = 8;
+    const int members = json_object_object_length(object);
+    while (buckets < members && buckets < DS_MAP_DEFAULT_BUCKETS)
+        buckets <<= 1;
+    const int32_t id = DsMap_Create(buckets);
+    FillMap(object, id);
+    return id;
+}
+
+// Steps over white space from text by step (+1 or -1) at most count times.
+const char* SkipWhitespace(const char* text, int step, int64_t count)
+{
+    for (int64_t i = 0; i < count && isspace(static_cast<unsigned char>(*text)); ++i)
+        text += step;
+    return text;
+}
+
+}  // namespace
+
 char* Json_EncodeMap(int32_t mapId)
 {
+    JsonConversion conversion;
     json_object* object = nullptr;
-    if (!Json_FromMap(mapId, &object) || object == nullptr)
+    if (!FromMap(&conversion, mapId, &object) || object == nullptr)
         return nullptr;
     char* text = VM_StrDup(json_object_to_json_string_ext(object, JSON_C_TO_STRING_SPACED));
     json_object_put(object);
@@ -289,19 +273,12 @@ int32_t Json_DecodeToMap(const char* text, int32_t mapId)
     int32_t result = -1;
     if (json_object_get_type(parsed) == json_type_object) {
         if (mapId < 0)
-            result = Json_NewMap(parsed);
+            result = NewMap(parsed);
         else
-            Json_FillMap(parsed, mapId);
+            FillMap(parsed, mapId);
     }
     json_object_put(parsed);
     return result;
-}
-
-const char* Json_SkipWhitespace(const char* text, int step, int64_t count)
-{
-    for (int64_t i = 0; i < count && isspace(static_cast<unsigned char>(*text)); ++i)
-        text += step;
-    return text;
 }
 
 int32_t Json_Decode(const char* text)
@@ -312,8 +289,8 @@ int32_t Json_Decode(const char* text)
     if (strncmp(text, "\xEF\xBB\xBF", 3) == 0)
         text += 3;
     const int64_t length = static_cast<int64_t>(strlen(text));
-    const char* first = Json_SkipWhitespace(text, 1, length);
-    const char* last = length > 0 ? Json_SkipWhitespace(text + length - 1, -1, length) : text;
+    const char* first = SkipWhitespace(text, 1, length);
+    const char* last = length > 0 ? SkipWhitespace(text + length - 1, -1, length) : text;
     const bool some = length > 0 && first <= last;
     json_object* parsed = nullptr;
     if (some && *first == '{' && *last == '}') {
@@ -337,7 +314,21 @@ int32_t Json_Decode(const char* text)
         parsed = json_object_new_object();
         json_object_object_add(parsed, "default", json_object_new_string(text));
     }
-    const int32_t id = Json_NewMap(parsed);
+    const int32_t id = NewMap(parsed);
     json_object_put(parsed);
     return id;
+}
+
+JsonStructure Json_WriteStructure(JsonConversion* conversion, const ScriptValue* value, json_object** json)
+{
+    if ((value->kind & DS_MARKS) == 0)
+        return JsonStructure::None;
+    DsMutexGuard lock;
+    *json = nullptr;
+    int32_t id = -1;
+    // A mark that names no structure is null.
+    bool ok = true;
+    if (DsNest_ValueId(value, &id))
+        ok = (value->kind & DS_MARK_MAP) != 0 ? FromMap(conversion, id, json) : FromList(conversion, id, json);
+    return ok ? JsonStructure::Written : JsonStructure::Refused;
 }

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "js/JSArrayObject.h"
 #include "js/JSCall.h"
@@ -16,69 +15,23 @@
 #include "js/JSObject.h"
 #include "js/JSPropertyIterator.h"
 #include "vm/GC.h"
-#include "vm/ScriptArray.h"
 #include "vm/ScriptString.h"
 #include "vm/Variables.h"
 
-namespace {
-
-// The objects being converted, outermost first: a cycle leads back into
-// one of them.
-std::vector<NBObjectBase*> g_converting;
-
-}  // namespace
-
-JsonServices g_JsonServices;
-
-bool JS_ValueToJson(const ScriptValue* value, json_object** json)
-{
-    *json = nullptr;
-    if (value->Kind() == KIND_OBJECT) {
-        *json = JS_ObjectToJson(value);
-        return *json != nullptr;
-    }
-    if (value->Kind() != KIND_ARRAY) {
-        *json = JSONText_FromScalar(value);
-        return true;
-    }
-    // The engine's arrays row after row, flattened.
-    if (!JSONText_Enter())
-        return false;
-    json_object* array = json_object_new_array();
-    const ScriptArray* record = value->arr;
-    bool ok = true;
-    for (int32_t row = 0; ok && record != nullptr && row < record->rowCount; ++row) {
-        const ScriptArrayRow& cells = record->rows[row];
-        for (int32_t column = 0; ok && column < cells.length; ++column) {
-            json_object* element = nullptr;
-            ok = JS_ValueToJson(&cells.values[column], &element);
-            if (ok)
-                json_object_array_add(array, element);
-        }
-    }
-    JSONText_Leave();
-    if (!ok) {
-        json_object_put(array);
-        return false;
-    }
-    *json = array;
-    return true;
-}
-
-json_object* JS_ObjectToJson(const ScriptValue* value)
+json_object* JS_ObjectToJson(JsonConversion* conversion, const ScriptValue* value)
 {
     NBObjectBase* object = value->obj;
     if (object == nullptr)
         return json_object_new_object();
-    for (NBObjectBase* open : g_converting) {
+    for (NBObjectBase* open : conversion->converting) {
         if (open == object) {
             JS_ThrowTypeError("JSON.stringify cannot convert a cyclic structure");
             return nullptr;
         }
     }
-    if (!JSONText_Enter())
+    if (!JSONText_Enter(conversion))
         return nullptr;
-    g_converting.push_back(object);
+    conversion->converting.push_back(object);
     json_object* json = json_object_new_object();
     JSPropertyIterator names(object);
     ScriptValue name;
@@ -88,13 +41,13 @@ json_object* JS_ObjectToJson(const ScriptValue* value)
         ScriptValue property;
         JS_GetProperty(object, &property, key != nullptr ? key : "");
         json_object* member = nullptr;
-        ok = g_JsonServices.fromValue(&property, &member);
+        ok = Json_FromValue(conversion, &property, &member);
         if (ok)
             json_object_object_add(json, key != nullptr ? key : "", member);
         ReleaseValue(&name);
     }
-    g_converting.pop_back();
-    JSONText_Leave();
+    conversion->converting.pop_back();
+    JSONText_Leave(conversion);
     if (!ok) {
         json_object_put(json);
         return nullptr;
@@ -206,8 +159,8 @@ void JS_JSONStringify(ScriptValue* result, NBObjectBase*, NBObjectBase*, int arg
     ScriptValue undefined;
     SetValueUndefined(&undefined);
     json_object* tree = nullptr;
-    g_converting.clear();
-    if (!g_JsonServices.fromValue(argCount >= 1 ? &args[0] : &undefined, &tree))
+    JsonConversion conversion;
+    if (!Json_FromValue(&conversion, argCount >= 1 ? &args[0] : &undefined, &tree))
         return;
     SetStringValue(result, json_object_to_json_string(tree));
     json_object_put(tree);

@@ -1,5 +1,5 @@
-// The JSON rules shared by the JSON object and the data structures (see
-// JSONText.h).
+// The engine's JSON: its one walk and the rules it writes and reads values
+// by (see JSONText.h).
 #include "js/JSONText.h"
 
 #include <json-c/json.h>
@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "js/JSException.h"
+#include "js/JSJSON.h"
+#include "js/JsonServices.h"
+#include "vm/ScriptArray.h"
 #include "vm/ScriptString.h"
 #include "vm/ValueConvert.h"
 
-namespace {
+JsonServices g_JsonServices;
 
-int g_depth = 0;
+namespace {
 
 json_object* NewReal(double number)
 {
@@ -117,9 +120,8 @@ std::vector<size_t> ClampedIntegerEnds(const char* text, size_t length)
     return ends;
 }
 
-}  // namespace
-
-json_object* JSONText_FromScalar(const ScriptValue* value)
+// The JSON value of a plain value (null for the kinds written as null).
+json_object* FromScalar(const ScriptValue* value)
 {
     switch (value->Kind()) {
     case KIND_NUMBER:
@@ -139,19 +141,70 @@ json_object* JSONText_FromScalar(const ScriptValue* value)
     }
 }
 
-bool JSONText_Enter()
+// The engine array's cells row after row, as one JSON array (a
+// two-dimensional array is flattened).
+bool FromArray(JsonConversion* conversion, const ScriptValue* value, json_object** json)
 {
-    if (g_depth >= JSON_DEPTH_MAX) {
-        JS_ThrowTypeError("JSON cannot hold a structure nested this deep");
+    if (!JSONText_Enter(conversion))
+        return false;
+    json_object* array = json_object_new_array();
+    const ScriptArray* record = value->arr;
+    bool ok = true;
+    for (int32_t row = 0; ok && record != nullptr && row < record->rowCount; ++row) {
+        const ScriptArrayRow& cells = record->rows[row];
+        for (int32_t column = 0; ok && column < cells.length; ++column) {
+            json_object* element = nullptr;
+            if ((ok = Json_FromValue(conversion, &cells.values[column], &element)))
+                json_object_array_add(array, element);
+        }
+    }
+    JSONText_Leave(conversion);
+    if (!ok) {
+        json_object_put(array);
         return false;
     }
-    ++g_depth;
+    *json = array;
     return true;
 }
 
-void JSONText_Leave()
+}  // namespace
+
+bool Json_FromValue(JsonConversion* conversion, const ScriptValue* value, json_object** json)
 {
-    --g_depth;
+    *json = nullptr;
+    switch (g_JsonServices.writeStructure(conversion, value, json)) {
+    case JsonStructure::Written:
+        return true;
+    case JsonStructure::Refused:
+        return false;
+    case JsonStructure::None:
+        break;
+    }
+    switch (value->Kind()) {
+    case KIND_ARRAY:
+        return FromArray(conversion, value, json);
+    case KIND_OBJECT:
+        *json = JS_ObjectToJson(conversion, value);
+        return *json != nullptr;
+    default:
+        *json = FromScalar(value);
+        return true;
+    }
+}
+
+bool JSONText_Enter(JsonConversion* conversion)
+{
+    if (conversion->depth >= JSON_DEPTH_MAX) {
+        JS_ThrowTypeError("JSON cannot hold a structure nested this deep");
+        return false;
+    }
+    ++conversion->depth;
+    return true;
+}
+
+void JSONText_Leave(JsonConversion* conversion)
+{
+    --conversion->depth;
 }
 
 json_object* JSONText_Parse(const char* text, size_t length, json_tokener_error* error, size_t* end)

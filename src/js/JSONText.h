@@ -1,6 +1,7 @@
-// What the object runtime's JSON object and the data structures' JSON share,
-// so that a value is written and read by one rule wherever it sits: the
-// text of each plain value, the bound on nesting, and reading numbers.
+// The engine's JSON: the one walk that writes a value as JSON wherever it
+// sits (JSON.stringify, json_encode and the secure save all write through
+// it), the text of each plain value, the bound on nesting, and reading
+// numbers.
 //
 // Invariants:
 // - Plain values: a real in fixed notation with six decimals ("2.000000")
@@ -16,6 +17,9 @@
 // - Nesting: every container written (object, engine array, ds_map,
 //   ds_list) counts one level; a structure deeper than JSON_DEPTH_MAX
 //   levels is refused with a TypeError, before the native stack runs out.
+//   An object met again inside itself is refused with a TypeError too.
+// - One conversion's depth and open objects are its JsonConversion, which
+//   the walk passes down: nothing of one conversion outlives it.
 //
 // Main thread only.
 #pragma once
@@ -23,18 +27,32 @@
 #include <json-c/json_tokener.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "vm/ScriptValue.h"
 
 constexpr int JSON_DEPTH_MAX = 1000;
 
-// The JSON value of a plain value (null for the kinds written as null).
-json_object* JSONText_FromScalar(const ScriptValue* value);
+// One conversion into JSON, passed down the walk: how many containers deep
+// it is, and the objects being written, outermost first (a cycle leads back
+// into one of them).
+struct JsonConversion {
+    int depth = 0;
+    std::vector<NBObjectBase*> converting;
+};
+
+// The engine's JSON encoder: the json-c value of a script value (json-c's
+// null is a null pointer; the caller owns what is made). A value that names
+// a data structure is written by the structures (js/JsonServices.h); an
+// engine array as one array of its cells, rows one after another; an object
+// through JS_ObjectToJson; any other value as a plain value. False when the
+// conversion was refused (a TypeError raised, nothing made).
+bool Json_FromValue(JsonConversion* conversion, const ScriptValue* value, json_object** json);
 // Enters one more level of a container being written: false, with a
 // TypeError raised, when that goes past JSON_DEPTH_MAX. Each true is
 // matched by one JSONText_Leave.
-bool JSONText_Enter();
-void JSONText_Leave();
+bool JSONText_Enter(JsonConversion* conversion);
+void JSONText_Leave(JsonConversion* conversion);
 // json_tokener_parse_ex of the first `length` bytes of text (a tokener of
 // the default depth), with big integers read as above. The error and the
 // offset reached in the text (as given) are stored where asked.

@@ -32,7 +32,7 @@
 #include "instance/MPGrid.h"
 #include "instance/SkeletonEvents.h"
 #include "js/JSInstall.h"
-#include "js/JSJSON.h"
+#include "js/JsonServices.h"
 #include "net/Async.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorForm.h"
@@ -308,7 +308,7 @@ bool Services_Install()
     FillRoom(g_RoomServices);
     FillDraw(g_DrawServices);
     JS_InstallServices();
-    g_JsonServices.fromValue = Json_FromValue;
+    g_JsonServices.writeStructure = Json_WriteStructure;
     FillPhysics(g_PhysicsServices);
     FillDebugger(g_DebuggerServices);
     SecureMapServices_Install();

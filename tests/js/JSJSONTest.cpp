@@ -1,6 +1,8 @@
 // The JSON object: parse and stringify, and the printing of numbers.
 #include "JSTestSupport.h"
 
+#include <json-c/json.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "js/JSArrayElements.h"
 #include "js/JSElementStore.h"
 #include "js/JSONText.h"
+#include "js/JsonServices.h"
 #include "js/JSStartup.h"
 #include "vm/GC.h"
 #include "vm/ScriptArray.h"
@@ -168,6 +171,66 @@ TEST_F(JSJson, StringifyRefusesACycle)
     pair->AddMemberObject("y", shared, PROP_ATTRIBUTES);
     EXPECT_NE(Stringify({ObjectValue(pair)}), "<no text>");
     GC_PopRoot();
+    GC_PopRoot();
+}
+
+// What the stand-in structures below saw of the conversion they were handed.
+struct SeenConversion {
+    int depth = -1;
+    size_t open = 0;
+};
+SeenConversion g_seen;
+
+// The layer above's map mark: the top bit of the kind word.
+constexpr uint32_t kMapMark = 0x80000000u;
+
+JsonStructure WriteMarkedAsText(JsonConversion* conversion, const ScriptValue* value, json_object** json)
+{
+    if ((value->kind & kMapMark) == 0)
+        return JsonStructure::None;
+    g_seen = {conversion->depth, conversion->converting.size()};
+    *json = json_object_new_string("structure");
+    return JsonStructure::Written;
+}
+
+JsonStructure RefuseMarked(JsonConversion*, const ScriptValue* value, json_object**)
+{
+    return (value->kind & kMapMark) != 0 ? JsonStructure::Refused : JsonStructure::None;
+}
+
+TEST_F(JSJson, StringifyHandsAValueNamingAStructureToTheStructuresWithItsConversion)
+{
+    ErrorGuard guard;
+    // The record as it was, back at the test's end whatever happens.
+    struct Restore {
+        JsonServices saved = g_JsonServices;
+        ~Restore() { g_JsonServices = saved; }
+    } restore;
+    NBObjectBase* outer = NewObject();
+    GC_PushRoot(outer);
+    NBObjectBase* inner = NewObject();
+    outer->AddMemberObject("inner", inner, PROP_ATTRIBUTES);
+    ScriptValue marked = Number(3);
+    marked.kind |= kMapMark;
+    inner->AddMemberValue("m", &marked, PROP_ATTRIBUTES);
+
+    // At the stand-in no value names a structure: the marked value is its
+    // number.
+    EXPECT_EQ(Stringify({ObjectValue(outer)}), R"({ "inner": { "m": 3.000000 } })");
+
+    g_JsonServices.writeStructure = WriteMarkedAsText;
+    g_seen = {};
+    EXPECT_EQ(Stringify({ObjectValue(outer)}), R"({ "inner": { "m": "structure" } })");
+    EXPECT_EQ(g_seen.depth, 2);
+    EXPECT_EQ(g_seen.open, 2u);
+    // Each stringify starts a conversion of its own.
+    g_seen = {};
+    EXPECT_EQ(Stringify({ObjectValue(inner)}), R"({ "m": "structure" })");
+    EXPECT_EQ(g_seen.depth, 1);
+
+    // A structure refused refuses the whole conversion.
+    g_JsonServices.writeStructure = RefuseMarked;
+    EXPECT_EQ(Stringify({ObjectValue(outer)}), "<no text>");
     GC_PopRoot();
 }
 
