@@ -31,6 +31,9 @@ namespace {
 char** s_names = nullptr;
 ScriptValue* s_values = nullptr;
 int32_t s_count = 0;
+// Rows the two tables have room for: they grow by half again, not by one
+// row per constant (each game registers some two thousand).
+int32_t s_capacity = 0;
 
 // Which of the game-dependent groups have been registered.
 bool s_version2GroupAdded = false;
@@ -675,11 +678,15 @@ void ValueFromText(const char* text, ScriptValue* out)
 
 void Constant_Add(const char* name, const ScriptValue* value)
 {
-    const size_t count = static_cast<size_t>(s_count) + 1;
-    if (MEM_REALLOC_PTR(s_names, sizeof(char*) * count) == nullptr)
-        FatalOutOfMemory(sizeof(char*) * count);
-    if (MEM_REALLOC_PTR(s_values, sizeof(ScriptValue) * count) == nullptr)
-        FatalOutOfMemory(sizeof(ScriptValue) * count);
+    if (s_count == s_capacity) {
+        const int32_t grown = s_capacity < 64 ? 64 : s_capacity + s_capacity / 2;
+        const size_t count = static_cast<size_t>(grown);
+        if (MEM_REALLOC_PTR(s_names, sizeof(char*) * count) == nullptr)
+            FatalOutOfMemory(sizeof(char*) * count);
+        if (MEM_REALLOC_PTR(s_values, sizeof(ScriptValue) * count) == nullptr)
+            FatalOutOfMemory(sizeof(ScriptValue) * count);
+        s_capacity = grown;
+    }
     s_names[s_count] = VM_StrDup(name != nullptr ? name : "");
     new (&s_values[s_count]) ScriptValue(*value);
     ++s_count;
@@ -805,6 +812,7 @@ void Constants_FreeAll()
     s_names = nullptr;
     s_values = nullptr;
     s_count = 0;
+    s_capacity = 0;
     s_version2GroupAdded = false;
     s_legacyGroupAdded = false;
     s_callingConventionsAdded = false;

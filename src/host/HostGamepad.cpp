@@ -295,9 +295,10 @@ void Shutdown()
             SDL_JoystickClose(open.joystick);
         open = OpenJoystick();
     }
-    if (s_started)
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    s_started = false;
+    // SDL's joystick system stays up for the next game of the process:
+    // starting it reads its whole table of known controllers again, the
+    // largest part of a small game's start after the GL context's
+    // (HostGamepad_StopSdl stops it).
 }
 
 const HostGamepadApi kSdl = {
@@ -310,4 +311,12 @@ const HostGamepadApi kSdl = {
 const HostGamepadApi* HostGamepad_Sdl()
 {
     return &kSdl;
+}
+
+void HostGamepad_StopSdl()
+{
+    Shutdown();
+    if (s_started)
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    s_started = false;
 }

@@ -92,8 +92,12 @@ struct HostGamepadApi {
     uint32_t (*joystickRead)(int32_t instance, HostJoystickState* out);
     void (*joystickRelease)(int32_t instance);
 
-    // Closes every device and stops both interfaces.
+    // Closes every device; the interfaces may stay started for the next
+    // game of the process.
     void (*shutdown)();
 };
 
 const HostGamepadApi* HostGamepad_Sdl();
+// Closes every device of the SDL table and stops SDL's joystick system (at
+// the process's end).
+void HostGamepad_StopSdl();

@@ -43,6 +43,12 @@ struct Attribute {
 struct HostGpuShader {
     HostGpuStage stage;
     GLuint name;
+    // The text it was made from, and whether the renderer holds it: a
+    // released shader stays compiled in the kept context for a later create
+    // of the same text (see KeptContext).
+    char* source;
+    bool held;
+    HostGpuShader* nextKept;
     // Vertex shaders: the inputs, in location order.
     int attributeCount;
     Attribute attributes[kMaxAttributes];
@@ -161,7 +167,6 @@ struct HostGpuDevice {
     HostGpuBuffer* vertexBuffer;
     uint32_t vertexStride, vertexOffset;
 
-    Program* programs;
     HostGpuBlendState* blendStates;
     HostGpuDepthStencilState* depthStates;
     HostGpuRasterizerState* rasterStates;
@@ -174,6 +179,23 @@ namespace {
 HostGpuDevice* s_device = nullptr;
 uint32_t s_faults = 0;
 uint64_t s_bufferSerial = 0;
+
+// The GL context outlives its device: a game's end destroys the device and
+// its window, the next game's device takes the same context on its new
+// window. Making a context, compiling the built-in shaders and the driver's
+// code for each draw state cost far more than a small game's whole start
+// (most of a launch from a menu); the context keeps the shaders a device
+// released (up to kKeptShaders, the oldest go first) with their linked
+// programs, and the next device finds them by their text.
+constexpr int kKeptShaders = 64;
+struct KeptContext {
+    SDL_GLContext context;
+    // Every shader of the context, held or kept; the released ones count.
+    HostGpuShader* shaders;
+    int released;
+    Program* programs;
+};
+KeptContext s_kept = {};
 
 GLenum BlendFactor(int32_t factor)
 {
@@ -598,7 +620,7 @@ bool IsFloatType(GLenum type)
 
 Program* FindProgram(HostGpuDevice* device, HostGpuShader* vertex, HostGpuShader* pixel)
 {
-    for (Program* program = device->programs; program != nullptr; program = program->next) {
+    for (Program* program = s_kept.programs; program != nullptr; program = program->next) {
         if (program->vertex == vertex && program->pixel == pixel)
             return program;
     }
@@ -640,17 +662,17 @@ Program* FindProgram(HostGpuDevice* device, HostGpuShader* vertex, HostGpuShader
         }
     }
     Program* program = NewRecord<Program>();
-    *program = {vertex, pixel, name, device->programs};
-    device->programs = program;
+    *program = {vertex, pixel, name, s_kept.programs};
+    s_kept.programs = program;
     return program;
 }
 
 void ForgetPrograms(HostGpuDevice* device, HostGpuShader* shader)
 {
-    for (Program** link = &device->programs; *link != nullptr;) {
+    for (Program** link = &s_kept.programs; *link != nullptr;) {
         Program* program = *link;
         if (program->vertex == shader || program->pixel == shader) {
-            if (device->program == program->name) {
+            if (device != nullptr && device->program == program->name) {
                 GL(UseProgram)(0);
                 device->program = 0;
             }
@@ -676,6 +698,76 @@ void ApplyDefaultStates(HostGpuDevice* device)
     HostGpu_SetBlendState(device, nullptr, nullptr, 0xFFFFFFFF);
     HostGpu_SetDepthStencilState(device, nullptr, 0);
     HostGpu_SetRasterizerState(device, nullptr);
+}
+
+// Deletes a shader of the kept context with the programs linked from it.
+void DeleteShader(HostGpuDevice* device, HostGpuShader* shader)
+{
+    for (HostGpuShader** link = &s_kept.shaders; *link != nullptr; link = &(*link)->nextKept) {
+        if (*link == shader) {
+            *link = shader->nextKept;
+            break;
+        }
+    }
+    if (!shader->held)
+        --s_kept.released;
+    ForgetPrograms(device, shader);
+    GL(DeleteShader)(shader->name);
+    MemFree(shader->source);
+    MemFree(shader);
+}
+
+// A released shader of the same stage and text, held again; null when the
+// context keeps none.
+HostGpuShader* TakeKeptShader(HostGpuStage stage, const char* source)
+{
+    for (HostGpuShader* shader = s_kept.shaders; shader != nullptr; shader = shader->nextKept) {
+        if (!shader->held && shader->stage == stage && strcmp(shader->source, source) == 0) {
+            shader->held = true;
+            --s_kept.released;
+            return shader;
+        }
+    }
+    return nullptr;
+}
+
+// GL's initial state, as a new device's shadow takes it to be, in a context
+// an earlier device used. The objects the renderer made are gone with their
+// device (deleting a bound object unbinds it); what they were bound to and
+// the settings remain.
+void ResetContextState(const HostGpuDevice* device)
+{
+    GL(BindFramebuffer)(GL_FRAMEBUFFER, 0);
+    GL(Disable)(GL_BLEND);
+    GL(BlendFuncSeparate)(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+    GL(BlendEquationSeparate)(GL_FUNC_ADD, GL_FUNC_ADD);
+    GL(BlendColor)(0.0f, 0.0f, 0.0f, 0.0f);
+    GL(ColorMask)(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GL(Disable)(GL_DEPTH_TEST);
+    GL(DepthMask)(GL_TRUE);
+    GL(DepthFunc)(GL_LESS);
+    GL(DepthRange)(0.0, 1.0);
+    GL(Disable)(GL_STENCIL_TEST);
+    GL(StencilFuncSeparate)(GL_FRONT_AND_BACK, GL_ALWAYS, 0, 0xFFFFFFFFu);
+    GL(StencilOpSeparate)(GL_FRONT_AND_BACK, GL_KEEP, GL_KEEP, GL_KEEP);
+    GL(StencilMaskSeparate)(GL_FRONT_AND_BACK, 0xFFFFFFFFu);
+    GL(PolygonMode)(GL_FRONT_AND_BACK, GL_FILL);
+    GL(Disable)(GL_CULL_FACE);
+    GL(CullFace)(GL_BACK);
+    GL(FrontFace)(GL_CCW);
+    GL(Disable)(GL_SCISSOR_TEST);
+    if (device->clipControl != nullptr)
+        device->clipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    for (int unit = 0; unit <= kEditUnit; ++unit)
+        GL(BindSampler)(static_cast<GLuint>(unit), 0);
+    for (int slot = 0; slot < 2 * kSlots; ++slot)
+        GL(BindBufferBase)(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), 0);
+    GL(BindBuffer)(GL_UNIFORM_BUFFER, 0);
+    GL(BindBuffer)(GL_ARRAY_BUFFER, 0);
+    GL(BindBuffer)(GL_COPY_WRITE_BUFFER, 0);
+    GL(ActiveTexture)(GL_TEXTURE0);
+    GL(UseProgram)(0);
+    GL(BindVertexArray)(0);
 }
 
 }  // namespace
@@ -739,14 +831,20 @@ HostGpuResult HostGpu_CreateDevice(HostWindow* window, HostGpuDevice** out)
                              SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "none");
         return HOSTGPU_FAIL;
     }
-    SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
-    if (context == nullptr) {
-        DebugConsole->Output("GPU: no OpenGL 3.3 core context: %s\n", SDL_GetError());
-        return HOSTGPU_FAIL;
-    }
-    if (!HostGL_Load()) {
-        SDL_GL_DeleteContext(context);
-        return HOSTGPU_FAIL;
+    // The context an earlier device used, on this window, when the window
+    // takes it (made with the same settings, it does); else a new one.
+    const bool reused = s_kept.context != nullptr && SDL_GL_MakeCurrent(sdlWindow, s_kept.context) == 0;
+    if (!reused) {
+        HostGpu_DropKeptContext();
+        s_kept.context = SDL_GL_CreateContext(sdlWindow);
+        if (s_kept.context == nullptr) {
+            DebugConsole->Output("GPU: no OpenGL 3.3 core context: %s\n", SDL_GetError());
+            return HOSTGPU_FAIL;
+        }
+        if (!HostGL_Load()) {
+            HostGpu_DropKeptContext();
+            return HOSTGPU_FAIL;
+        }
     }
     GLint major = 0;
     GLint minor = 0;
@@ -754,11 +852,11 @@ HostGpuResult HostGpu_CreateDevice(HostWindow* window, HostGpuDevice** out)
     GL(GetIntegerv)(GL_MINOR_VERSION, &minor);
     if (major < 3 || (major == 3 && minor < 3)) {
         DebugConsole->Output("GPU: OpenGL %d.%d is below 3.3\n", major, minor);
-        SDL_GL_DeleteContext(context);
+        HostGpu_DropKeptContext();
         return HOSTGPU_FAIL;
     }
     HostGpuDevice* device = NewRecord<HostGpuDevice>();
-    device->context = context;
+    device->context = s_kept.context;
     device->window = sdlWindow;
     GL(GetIntegerv)(GL_MAX_TEXTURE_SIZE, &device->maxTextureSize);
     GL(GetIntegerv)(GL_MAX_SAMPLES, &device->maxSamples);
@@ -770,6 +868,8 @@ HostGpuResult HostGpu_CreateDevice(HostWindow* window, HostGpuDevice** out)
     snprintf(device->adapter, sizeof device->adapter, "%s (%s)", renderer != nullptr ? renderer : "?",
              version != nullptr ? version : "?");
     SDL_GL_SetSwapInterval(0);
+    if (reused)
+        ResetContextState(device);
 
     // GL's initial state, as the shadow must know it.
     device->blendSource = device->blendSourceAlpha = GL_ONE;
@@ -811,20 +911,19 @@ void HostGpu_DestroyDevice(HostGpuDevice* device)
 {
     if (device == nullptr)
         return;
-    while (device->programs != nullptr) {
-        Program* next = device->programs->next;
-        MemFree(device->programs);
-        device->programs = next;
-    }
     if (device->defaultSampler != nullptr)
         HostGpu_Release(device->defaultSampler);
-    // Objects the renderer still holds are its fault; their GL names go with
-    // the context, their records here.
+    // Objects the renderer still holds are its fault; the context, which
+    // the next device takes, must not keep their GL names.
+    for (HostGpuSamplerState* state = device->samplerStates; state != nullptr; state = state->next)
+        GL(DeleteSamplers)(1, &state->name);
     FreeList(&device->blendStates);
     FreeList(&device->depthStates);
     FreeList(&device->rasterStates);
     FreeList(&device->samplerStates);
-    SDL_GL_DeleteContext(device->context);
+    GL(BindFramebuffer)(GL_FRAMEBUFFER, 0);
+    GL(DeleteFramebuffers)(1, &device->drawFramebuffer);
+    GL(UseProgram)(0);
     if (s_device == device)
         s_device = nullptr;
     MemFree(device);
@@ -1428,6 +1527,8 @@ HostGpuShader* HostGpuShader_Create(HostGpuDevice*, HostGpuStage stage, const ch
 {
     if (source == nullptr)
         return nullptr;
+    if (HostGpuShader* kept = TakeKeptShader(stage, source))
+        return kept;
     const bool vertex = stage == HOSTGPU_VERTEX_STAGE;
     char* text = vertex ? VertexSourceWithEpilogue(source) : nullptr;
     const GLuint name = GL(CreateShader)(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
@@ -1447,6 +1548,12 @@ HostGpuShader* HostGpuShader_Create(HostGpuDevice*, HostGpuStage stage, const ch
         MemFree(shader);
         return nullptr;
     }
+    const size_t length = strlen(source) + 1;
+    shader->source = static_cast<char*>(MEM_ALLOC(length));
+    memcpy(shader->source, source, length);
+    shader->held = true;
+    shader->nextKept = s_kept.shaders;
+    s_kept.shaders = shader;
     return shader;
 }
 
@@ -1454,13 +1561,40 @@ void HostGpuShader_Release(HostGpuDevice* device, HostGpuShader* shader)
 {
     if (shader == nullptr)
         return;
-    ForgetPrograms(device, shader);
     if (device->vertexShader == shader)
         device->vertexShader = nullptr;
     if (device->pixelShader == shader)
         device->pixelShader = nullptr;
-    GL(DeleteShader)(shader->name);
-    MemFree(shader);
+    // Kept for a later create of the same text; the oldest released one
+    // goes when too many are kept.
+    shader->held = false;
+    if (++s_kept.released <= kKeptShaders)
+        return;
+    HostGpuShader* oldest = nullptr;
+    for (HostGpuShader* kept = s_kept.shaders; kept != nullptr; kept = kept->nextKept) {
+        if (!kept->held)
+            oldest = kept;
+    }
+    DeleteShader(device, oldest);
+}
+
+void HostGpu_DropKeptContext()
+{
+    while (s_kept.programs != nullptr) {
+        Program* next = s_kept.programs->next;
+        MemFree(s_kept.programs);
+        s_kept.programs = next;
+    }
+    // Their GL names go with the context.
+    while (s_kept.shaders != nullptr) {
+        HostGpuShader* next = s_kept.shaders->nextKept;
+        MemFree(s_kept.shaders->source);
+        MemFree(s_kept.shaders);
+        s_kept.shaders = next;
+    }
+    if (s_kept.context != nullptr)
+        SDL_GL_DeleteContext(s_kept.context);
+    s_kept = {};
 }
 
 bool HostGpuShader_Link(HostGpuDevice* device, HostGpuShader* vertex, HostGpuShader* pixel)

@@ -75,8 +75,14 @@ HostGpuFeatureLevel HostGpu_FeatureLevelFor(int glMajor, int maxTextureSize);
 // start, see HostWindow_Create). HOSTGPU_FAIL, with the reason on the debug
 // console, when no OpenGL 3.3 core context can be had.
 HostGpuResult HostGpu_CreateDevice(HostWindow* window, HostGpuDevice** device);
-// Releases the context; every object made on the device must be gone.
+// Ends the device; every object made on the device must be gone. Its GL
+// context stays for the next device (on another window, as the next game
+// of the process makes one), with the shaders it compiled, until
+// HostGpu_DropKeptContext.
 void HostGpu_DestroyDevice(HostGpuDevice* device);
+// Deletes the context kept from the last device (before the video system
+// stops); a shader still held is gone with it.
+void HostGpu_DropKeptContext();
 HostGpuFeatureLevel HostGpu_GetFeatureLevel(const HostGpuDevice* device);
 // Whether the window's framebuffer, drawn into, takes exactly the pixels a
 // texture target would (GL turns the window's origin to its top left:

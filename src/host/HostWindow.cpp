@@ -18,6 +18,7 @@
 #include <initializer_list>
 
 #include "console/Console.h"
+#include "host/HostGpuDevice.h"
 #include "host/HostKeys.h"
 
 namespace {
@@ -386,6 +387,7 @@ void HostVideo_Stop()
         cursor = nullptr;
     }
     s_queueCount = 0;
+    HostGpu_DropKeptContext();
     // The video system's end does not unload the GL library by itself.
     if (s_glLibraryHeld)
         SDL_GL_UnloadLibrary();

@@ -24,6 +24,7 @@
 #include "data/SpriteTable.h"
 #include "console/Console.h"
 #include "draw/RenderFrame.h"
+#include "host/HostGamepad.h"
 #include "draw/Text.h"
 #include "ds/DsTables.h"
 #include "instance/CommandGame.h"
@@ -403,8 +404,9 @@ void Runner_ProcessStart(int count, const char* const* words)
 int Runner_ProcessEnd()
 {
     const int code = ExitCode;
-    // The video system served every game of the process.
+    // The video system and the joysticks served every game of the process.
     Window_StopVideo();
+    HostGamepad_StopSdl();
     Options_FreeIni();
     CommandLine_Free();
     GameData_EndProcess();

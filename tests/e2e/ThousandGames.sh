@@ -3,8 +3,9 @@
 # a launching game launches a child game (nbg_player_run) a thousand times
 # over, each child draws a frame, reads a pixel of it back, says what it
 # read and ends normally, and the launching game comes back after each.
-# Every game starts the window and its GL device anew, so this holds the
-# video layer and the GL driver to a process's whole life however many
+# Every game makes its window and its GPU device anew, on the video system
+# and the GL context the process keeps, so this holds the video layer, the
+# kept context and the GL driver to a process's whole life however many
 # games it runs.
 #
 # The launching game keeps its count in an INI file of its save folder;

@@ -576,6 +576,11 @@ TEST(GamepadSdlHost, StartsAndListsNothingWithoutPads)
     HostJoystickState raw;
     EXPECT_EQ(api->joystickRead(12345, &raw), HOST_JOYSTICK_GONE);
     api->shutdown();
+    // Started again after a game's end, as the next game does.
+    ASSERT_TRUE(api->padLoad());
+    ASSERT_TRUE(api->joystickStart());
+    EXPECT_EQ(api->joystickEnumerate(found, 4), 0);
+    HostGamepad_StopSdl();
 }
 
 TEST_F(GamepadTest, DatabaseRecordsNameAndMapAControllerWhenItGetsItsPad)
