@@ -142,7 +142,7 @@ json_object* JSONText_FromScalar(const ScriptValue* value)
 bool JSONText_Enter()
 {
     if (g_depth >= JSON_DEPTH_MAX) {
-        JS_ThrowTypeError("JSON cannot hold a structure nested this deep");
+        JSONText_ThrowTooDeep();
         return false;
     }
     ++g_depth;
@@ -152,6 +152,11 @@ bool JSONText_Enter()
 void JSONText_Leave()
 {
     --g_depth;
+}
+
+void JSONText_ThrowTooDeep()
+{
+    JS_ThrowTypeError("JSON cannot hold a structure nested this deep");
 }
 
 json_object* JSONText_Parse(const char* text, size_t length, json_tokener_error* error, size_t* end)
@@ -174,7 +179,7 @@ json_object* JSONText_Parse(const char* text, size_t length, json_tokener_error*
     }
     const char* parsed = ends.empty() ? text : widened.data();
     const size_t parsedLength = ends.empty() ? length : widened.size();
-    json_tokener* tokener = json_tokener_new();
+    json_tokener* tokener = json_tokener_new_ex(JSON_READ_DEPTH_MAX);
     if (tokener == nullptr) {
         *error = json_tokener_error_parse_eof;
         *end = 0;

@@ -27,6 +27,10 @@
 #include "vm/ScriptValue.h"
 
 constexpr int JSON_DEPTH_MAX = 1000;
+// The reader's bound: every value read (each container, and each plain value
+// inside one) takes one level of the tokener's stack, member names none; a
+// text that goes deeper does not parse.
+constexpr int JSON_READ_DEPTH_MAX = 32;
 
 // The JSON value of a plain value (null for the kinds written as null).
 json_object* JSONText_FromScalar(const ScriptValue* value);
@@ -35,7 +39,9 @@ json_object* JSONText_FromScalar(const ScriptValue* value);
 // matched by one JSONText_Leave.
 bool JSONText_Enter();
 void JSONText_Leave();
+// Raises the TypeError of a structure nested too deep for JSON.
+void JSONText_ThrowTooDeep();
 // json_tokener_parse_ex of the first `length` bytes of text (a tokener of
-// the default depth), with big integers read as above. The error and the
+// JSON_READ_DEPTH_MAX levels), with big integers read as above. The error and the
 // offset reached in the text (as given) are stored where asked.
 json_object* JSONText_Parse(const char* text, size_t length, json_tokener_error* error, size_t* end);
