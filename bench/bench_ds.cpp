@@ -5,7 +5,8 @@
 // getting N number keys in a map of the default 256 buckets (which never
 // rehashes its chains; look-ups go through its hash index). Run with
 // N = 10^5 and 10^6; closes with the ratio of each container's time to the
-// standard one's.
+// standard one's. Making 100,000 maps (empty, and with 1 and 8 keys) in the
+// map table, against making as many lists.
 //
 // Then list sorts against std::stable_sort of 100,000 doubles: 100,000
 // random reals (some within the epsilon of each other), 50,000 items mixing
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "ds/DsContainers.h"
+#include "ds/DsTables.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 
@@ -142,6 +144,44 @@ void BM_DsMapSetGet(benchmark::State& state)
             sum += map.Find(&k)->value.real;
         }
         benchmark::DoNotOptimize(sum);
+    }
+}
+
+// Making N maps (each in the map table, as ds_map_create makes them), with
+// `keys` entries each, against making N lists; the containers are destroyed
+// outside the time.
+void BM_DsMapCreate(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    const int64_t keys = state.range(1);
+    std::vector<int32_t> ids(static_cast<size_t>(n));
+    for (auto _ : state) {
+        for (int64_t i = 0; i < n; ++i) {
+            ids[static_cast<size_t>(i)] = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
+            CDS_Map* map = DsMap_GetById(ids[static_cast<size_t>(i)]);
+            for (int64_t k = 0; k < keys; ++k) {
+                const ScriptValue key = Real(static_cast<double>(k));
+                map->Set(&key, &key, nullptr);
+            }
+        }
+        state.PauseTiming();
+        for (int32_t id : ids)
+            DsMap_Destroy(id);
+        state.ResumeTiming();
+    }
+}
+
+void BM_DsListCreate(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    std::vector<int32_t> ids(static_cast<size_t>(n));
+    for (auto _ : state) {
+        for (int64_t i = 0; i < n; ++i)
+            ids[static_cast<size_t>(i)] = DsList_Create();
+        state.PauseTiming();
+        for (int32_t id : ids)
+            DsList_Destroy(id);
+        state.ResumeTiming();
     }
 }
 
@@ -325,6 +365,8 @@ BENCHMARK(BM_DsListFind)->Arg(2000)->Arg(100000)->Arg(1000000)->Unit(benchmark::
 BENCHMARK(BM_VectorFind)->Arg(2000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsMapSetGet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedMapSetGet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsMapCreate)->Args({100000, 0})->Args({100000, 1})->Args({100000, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsListCreate)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSortDoubles)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsListSortRandomReals)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsListSortMixed)->Args({50000, 1})->Args({50000, 0})->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "data/SpriteTable.h"
 #include "console/Console.h"
 #include "ds/DsContainers.h"
+#include "ds/DsHelpers.h"
 #include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "render/TextureTable.h"
@@ -567,7 +568,7 @@ void CSkeletonInstance::GetSlotData(int32_t list) const
         const char* attachment = slot->attachment != nullptr ? slot->attachment->name.c_str() : "(none)";
         const int32_t map = DsMap_CreateWithEntries(3, "name", 0.0, slot->data->name.c_str(), "bone", 0.0,
                                                     slot->bone->data->name.c_str(), "attachment", 0.0, attachment);
-        SkeletonSprite_AddMapToList(list, map);
+        Ds_ListAddMap(list, map);
     }
 }
 

@@ -86,6 +86,7 @@ public:
     float GetSlotAlpha(const char* slot) const;
     void SetSlotColour(const char* slot, uint32_t colour);
     void SetSlotAlpha(const char* slot, float alpha);
+    // As CSkeletonSprite::GetSlotData, for the current pose.
     void GetSlotData(int32_t list) const;
 
     // ---- Bones: false for an unknown bone or a map id without a map.

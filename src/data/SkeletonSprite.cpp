@@ -11,6 +11,7 @@
 #include "data/SkeletonText.h"
 #include "console/Console.h"
 #include "ds/DsContainers.h"
+#include "ds/DsHelpers.h"
 #include "ds/DsMap.h"
 #include "ds/DsTables.h"
 #include "image/Image.h"
@@ -118,18 +119,6 @@ uint32_t ReadU32(const uint8_t* at)
 }
 
 }  // namespace
-
-void SkeletonSprite_AddMapToList(int32_t id, int32_t map)
-{
-    CDS_List* list = ListOf(id);
-    if (list == nullptr)
-        return;
-    ScriptValue value;
-    SetValueUndefined(&value);
-    value.kind = KIND_NUMBER;
-    value.real = static_cast<double>(map);
-    list->Add(&value);
-}
 
 const char* SkeletonSprite_LastError()
 {
@@ -391,6 +380,6 @@ void CSkeletonSprite::GetSlotData(int32_t id) const
         const char* attachment = slot->attachmentName.empty() ? "(none)" : slot->attachmentName.c_str();
         const int32_t map = DsMap_CreateWithEntries(3, "name", 0.0, slot->name.c_str(), "bone", 0.0,
                                                     slot->boneData->name.c_str(), "attachment", 0.0, attachment);
-        SkeletonSprite_AddMapToList(id, map);
+        Ds_ListAddMap(id, map);
     }
 }

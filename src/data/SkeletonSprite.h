@@ -68,7 +68,8 @@ public:
     void GetBoneList(int32_t list) const;
     void GetSlotList(int32_t list) const;
     // One new ds_map per slot of the setup pose: "name", "bone" and
-    // "attachment" ("(none)" for a slot without one).
+    // "attachment" ("(none)" for a slot without one), owned by the list, so
+    // that clearing or destroying the list destroys them.
     void GetSlotData(int32_t list) const;
 
     // ---- Drawing (SkeletonSpriteDraw.cpp). Colours are 24-bit script
@@ -120,9 +121,6 @@ void SkeletonSprite_SetLastError(const char* format, ...) __attribute__((format(
 int32_t SkeletonSprite_ErrorCount();
 void SkeletonSprite_CountError();
 void SkeletonSprite_ResetErrors();
-// Appends the map's id to the list of the id (a list without an owner mark:
-// the script frees the maps).
-void SkeletonSprite_AddMapToList(int32_t list, int32_t map);
 // The blend-mode switch of skeleton drawing (draw_enable_skeleton_blendmodes):
 // off, slots draw with the current blend mode; on, each with its own.
 void SkeletonSprite_SetBlendModes(bool on);

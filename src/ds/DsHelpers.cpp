@@ -164,6 +164,22 @@ void Ds_ListAddReal(int32_t id, double value)
     AddToList(id, &v);
 }
 
+void Ds_ListAddMap(int32_t id, int32_t mapId)
+{
+    CDS_List* list = ValidList(id);
+    if (list == nullptr)
+        return;
+    ScriptValue v;
+    MakeReal(&v, mapId);
+    list->Add(&v);
+    ScriptValue args[2];
+    MakeReal(&args[0], id);
+    MakeReal(&args[1], list->Size() - 1);
+    ScriptValue result;
+    F_ds_list_mark_as_map(&result, nullptr, nullptr, 2, args);
+    ReleaseValue(&result);
+}
+
 int32_t Ds_QueueCreate()
 {
     return DsQueue_Create();

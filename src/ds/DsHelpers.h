@@ -24,6 +24,9 @@ int32_t Ds_ListCreate();
 void Ds_ListClear(int32_t id);
 void Ds_ListAddInt64(int32_t id, int64_t value);
 void Ds_ListAddReal(int32_t id, double value);
+// Appends the map id and makes the list the map's owner: clearing or
+// destroying the list destroys the map.
+void Ds_ListAddMap(int32_t id, int32_t mapId);
 
 // The queue helpers do nothing (size 0) for a negative id.
 int32_t Ds_QueueCreate();

@@ -113,20 +113,13 @@ CDS_Map::CDS_Map(int32_t bucketCount)
     while (n < bucketCount && n < (1 << 24))
         n <<= 1;
     m_mask = n - 1;
-    m_buckets = static_cast<CDS_MapBucket*>(MEM_ALLOC_CLEAR(static_cast<size_t>(n) * sizeof(CDS_MapBucket)));
-    if (m_buckets == nullptr) {
-        m_mask = 0;
-        static CDS_MapBucket s_none;
-        m_buckets = &s_none;
-    }
 }
 
 CDS_Map::~CDS_Map()
 {
     Clear();
     DsNest_Detach(this);
-    if (MemIsOwned(m_buckets))
-        MemFree(m_buckets);
+    MemFree(m_buckets);
     MemFree(m_index);
 }
 
@@ -266,6 +259,12 @@ void CDS_Map::Append(const ScriptValue* key, const ScriptValue* value)
 
 void CDS_Map::AppendHashed(const ScriptValue* key, const ScriptValue* value, uint32_t hash)
 {
+    if (m_buckets == nullptr) {
+        m_buckets =
+            static_cast<CDS_MapBucket*>(MEM_ALLOC_CLEAR(static_cast<size_t>(m_mask + 1) * sizeof(CDS_MapBucket)));
+        if (m_buckets == nullptr)
+            return;
+    }
     CDS_MapNode* node = NewNode();
     if (node == nullptr)
         return;
@@ -371,6 +370,8 @@ void CDS_Map::Delete(const ScriptValue* key)
 
 CDS_MapNode* CDS_Map::FirstNode() const
 {
+    if (m_count == 0)
+        return nullptr;
     for (int32_t b = 0; b <= m_mask; ++b)
         if (m_buckets[b].first != nullptr)
             return m_buckets[b].first;
@@ -379,6 +380,8 @@ CDS_MapNode* CDS_Map::FirstNode() const
 
 CDS_MapNode* CDS_Map::LastNode() const
 {
+    if (m_count == 0)
+        return nullptr;
     for (int32_t b = m_mask; b >= 0; --b)
         if (m_buckets[b].last != nullptr)
             return m_buckets[b].last;
@@ -459,7 +462,9 @@ void CDS_Map::FreeEntries()
     m_blockUsed = 0;
     m_blockSize = 0;
     m_mayRelease = false;
-    memset(static_cast<void*>(m_buckets), 0, static_cast<size_t>(m_mask + 1) * sizeof(CDS_MapBucket));
+    // Without entries every bucket is empty already (and there may be none).
+    if (m_count != 0)
+        memset(static_cast<void*>(m_buckets), 0, static_cast<size_t>(m_mask + 1) * sizeof(CDS_MapBucket));
     m_count = 0;
     if (m_index != nullptr)
         memset(static_cast<void*>(m_index), 0, static_cast<size_t>(m_indexMask + 1) * sizeof(CDS_MapIndexSlot));
@@ -491,8 +496,16 @@ void CDS_Map::Copy(const CDS_Map* source)
 
 void CDS_Map::CollectObjects(GCGeneration* record) const
 {
-    for (CDS_MapNode* node = FirstNode(); node != nullptr; node = NextNode(node)) {
-        GC_PushValueObject(&node->entry.key, record);
-        GC_PushValueObject(&node->entry.value, record);
+    // The nodes in memory order, as the collector needs no order: a walk of
+    // the chains would read every bucket of a map with few entries.
+    for (NodeBlock* block = m_blocks; block != nullptr; block = block->older) {
+        const int64_t used = block == m_blocks ? m_blockUsed : block->size;
+        CDS_MapNode* nodes = BlockNodes(block);
+        for (int64_t i = 0; i < used; ++i) {
+            if (!NodeIsFree(&nodes[i])) {
+                GC_PushValueObject(&nodes[i].entry.key, record);
+                GC_PushValueObject(&nodes[i].entry.value, record);
+            }
+        }
     }
 }

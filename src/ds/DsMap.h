@@ -126,7 +126,9 @@ private:
         DsValue_Store(slot, value);
     }
 
-    CDS_MapBucket* m_buckets;
+    // Made with the first entry, so a map that stays empty costs no bucket
+    // array (and no pages touched): null until then.
+    CDS_MapBucket* m_buckets = nullptr;
     int32_t m_mask;
     int32_t m_count = 0;
     NodeBlock* m_blocks = nullptr;

@@ -4,9 +4,12 @@
 #include "ds/DsTables.h"
 #include "ds/Json.h"
 
+#include <json-c/json.h>
+
 #include <cstdio>
 #include <cstring>
 
+#include "js/JSONText.h"
 #include "vm/MemoryManager.h"
 #include "vm/Sha1.h"
 
@@ -33,6 +36,18 @@ void DigestMixed(const char* id, size_t length, bool reversed, uint32_t out[5])
         return;
     }
     memcpy(out, context.intermediateHash, 5 * sizeof(uint32_t));
+}
+
+// Whether the load's reader takes the text; the TypeError of a structure
+// too deep is raised when its nesting is what it refuses.
+bool ReadsBack(const char* json)
+{
+    json_tokener_error error = json_tokener_success;
+    size_t end = 0;
+    json_object_put(JSONText_Parse(json, strlen(json), &error, &end));
+    if (error == json_tokener_error_depth)
+        JSONText_ThrowTooDeep();
+    return error == json_tokener_success;
 }
 
 }  // namespace
@@ -86,6 +101,14 @@ uint8_t* SecureMap_Pack(int32_t mapId, size_t* size)
     // A map whose conversion was refused (a TypeError raised) writes
     // nothing, so an earlier save is not replaced by a part of this one.
     if (json == nullptr && DsMap_GetById(mapId) != nullptr) {
+        MemFree(signature);
+        return nullptr;
+    }
+    // What the load cannot read back is not saved either: a map nested
+    // deeper than the reader takes is refused as json_encode refuses one
+    // deeper than the writer takes.
+    if (json != nullptr && !ReadsBack(json)) {
+        MemFree(json);
         MemFree(signature);
         return nullptr;
     }

@@ -45,7 +45,11 @@ bool SecureMap_CheckSignature(const char* text, size_t length);
 
 // The block of a map (the text "{ }" for an id that names no map): a new
 // memory-manager block and its size, or null while no services are
-// installed or when the map's conversion was refused (Json.h).
+// installed or when the map's conversion was refused (Json.h). A map that
+// SecureMap_Unpack could not read back is refused too: one nested deeper
+// than the reader's JSON_READ_DEPTH_MAX (js/JSONText.h) raises the TypeError
+// json_encode raises for one too deep for the writer. A refused map writes
+// nothing, so an earlier save stays whole.
 uint8_t* SecureMap_Pack(int32_t mapId, size_t* size);
 // A new map from a block: its id, or -1 for a foreign signature, a block
 // too short, or text that is not JSON.

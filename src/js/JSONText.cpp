@@ -195,7 +195,7 @@ bool Json_FromValue(JsonConversion* conversion, const ScriptValue* value, json_o
 bool JSONText_Enter(JsonConversion* conversion)
 {
     if (conversion->depth >= JSON_DEPTH_MAX) {
-        JS_ThrowTypeError("JSON cannot hold a structure nested this deep");
+        JSONText_ThrowTooDeep();
         return false;
     }
     ++conversion->depth;
@@ -205,6 +205,11 @@ bool JSONText_Enter(JsonConversion* conversion)
 void JSONText_Leave(JsonConversion* conversion)
 {
     --conversion->depth;
+}
+
+void JSONText_ThrowTooDeep()
+{
+    JS_ThrowTypeError("JSON cannot hold a structure nested this deep");
 }
 
 json_object* JSONText_Parse(const char* text, size_t length, json_tokener_error* error, size_t* end)
@@ -227,7 +232,7 @@ json_object* JSONText_Parse(const char* text, size_t length, json_tokener_error*
     }
     const char* parsed = ends.empty() ? text : widened.data();
     const size_t parsedLength = ends.empty() ? length : widened.size();
-    json_tokener* tokener = json_tokener_new();
+    json_tokener* tokener = json_tokener_new_ex(JSON_READ_DEPTH_MAX);
     if (tokener == nullptr) {
         *error = json_tokener_error_parse_eof;
         *end = 0;

@@ -32,6 +32,10 @@
 #include "vm/ScriptValue.h"
 
 constexpr int JSON_DEPTH_MAX = 1000;
+// The reader's bound: every value read (each container, and each plain value
+// inside one) takes one level of the tokener's stack, member names none; a
+// text that goes deeper does not parse.
+constexpr int JSON_READ_DEPTH_MAX = 32;
 
 // One conversion into JSON, passed down the walk: how many containers deep
 // it is, and the objects being written, outermost first (a cycle leads back
@@ -53,7 +57,9 @@ bool Json_FromValue(JsonConversion* conversion, const ScriptValue* value, json_o
 // matched by one JSONText_Leave.
 bool JSONText_Enter(JsonConversion* conversion);
 void JSONText_Leave(JsonConversion* conversion);
+// Raises the TypeError of a structure nested too deep for JSON.
+void JSONText_ThrowTooDeep();
 // json_tokener_parse_ex of the first `length` bytes of text (a tokener of
-// the default depth), with big integers read as above. The error and the
+// JSON_READ_DEPTH_MAX levels), with big integers read as above. The error and the
 // offset reached in the text (as given) are stored where asked.
 json_object* JSONText_Parse(const char* text, size_t length, json_tokener_error* error, size_t* end);

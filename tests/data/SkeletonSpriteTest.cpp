@@ -174,8 +174,13 @@ TEST_F(SkeletonSpriteTest, LoadsFromItsFilesAndListsItsAnimationsSkinsBonesAndSl
     EXPECT_EQ(MapText(back, "bone"), "body");
     EXPECT_EQ(MapText(back, "attachment"), "red");
     EXPECT_EQ(MapText(extra, "attachment"), "(none)");
+    // The list owns the maps: destroying it destroys them.
+    std::vector<int32_t> maps;
     for (int32_t i = 0; i < list->Size(); ++i)
-        DsMap_Destroy(static_cast<int32_t>(list->GetItem(i)->real));
+        maps.push_back(static_cast<int32_t>(list->GetItem(i)->real));
+    DsList_Destroy(data);
+    for (int32_t map : maps)
+        EXPECT_EQ(DsMap_GetById(map), nullptr) << map;
 }
 
 TEST_F(SkeletonSpriteTest, AFileLoadPrintsItsFirstRegionPageAndSkinAndAMissingFileLeavesItInvalid)

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "ds/DsHelpers.h"
 #include "ds/DsTestSupport.h"
 
 namespace {
@@ -178,6 +179,36 @@ TEST_F(DsNesting, ChildIdsAreCheckedAndReplaceAcceptsAnyNumberKind)
     Call("ds_map_destroy", {map});
     EXPECT_EQ(Num("ds_exists", {list, 2}), 0.0);
     EXPECT_EQ(errors.Take(), "");
+}
+
+TEST_F(DsNesting, TheNativeMapAdderMarksTheMapOnlyInAValidList)
+{
+    const double list = Num("ds_list_create", {});
+    const double gone = Num("ds_list_create", {});
+    Call("ds_list_destroy", {gone});
+    const double map = Num("ds_map_create", {});
+    Call("ds_list_add", {list, 5});
+
+    // A missing list: the report, and the map neither appended nor owned.
+    for (const int32_t bad : {-1, static_cast<int32_t>(gone), 999}) {
+        SCOPED_TRACE(bad);
+        Ds_ListAddMap(bad, static_cast<int32_t>(map));
+        EXPECT_EQ(errors.Take(), "Data structure with index does not exist.");
+        EXPECT_FALSE(ErrorAborted) << "the report is not fatal";
+    }
+    EXPECT_EQ(Num("ds_list_size", {list}), 1.0);
+
+    Ds_ListAddMap(static_cast<int32_t>(list), static_cast<int32_t>(map));
+    EXPECT_EQ(errors.Take(), "");
+    EXPECT_EQ(Num("ds_list_size", {list}), 2.0);
+    const DsVal item = Call("ds_list_find_value", {list, 1});
+    EXPECT_EQ(item.KindWord(), KIND_NUMBER);
+    EXPECT_EQ(item.Real(), map);
+    // The list owns the map it was given, and the item before it stays plain.
+    Call("ds_list_delete", {list, 0});
+    EXPECT_EQ(Num("ds_exists", {map, 1}), 1.0);
+    Call("ds_list_clear", {list});
+    EXPECT_EQ(Num("ds_exists", {map, 1}), 0.0);
 }
 
 }  // namespace

@@ -193,6 +193,76 @@ TEST_F(SecureMaps, DamagedOrMissingBlocksLoadAsMinusOne)
     EXPECT_EQ(Num("ds_map_secure_load", {"/etc/passwd"}), -1.0);
 }
 
+TEST_F(SecureMaps, WhatTheSaveWritesTheLoadReadsAndADeeperMapIsNotSavedAtAll)
+{
+    const double small = Num("ds_map_create", {});
+    Call("ds_map_add", {small, "k", "kept"});
+    ASSERT_EQ(Num("ds_map_secure_save", {small, "slot.dat"}), 0.0);
+    ASSERT_EQ(Num("ds_map_secure_save_buffer", {small, 3}), 0.0);
+    const std::string earlier = FileText("slot.dat");
+    const std::string earlierBuffer = g_buffer;
+
+    // A chain of maps, each the owned child of the one before under "c",
+    // the innermost holding "leaf" = 1 when asked; and the shape of a
+    // loaded one.
+    auto chainOf = [](int32_t maps, bool leaf) {
+        const double root = Num("ds_map_create", {});
+        double at = root;
+        for (int32_t i = 1; i < maps; ++i) {
+            const double child = Num("ds_map_create", {});
+            Call("ds_map_add_map", {at, "c", child});
+            at = child;
+        }
+        if (leaf)
+            Call("ds_map_add", {at, "leaf", 1});
+        return root;
+    };
+    auto shapeOf = [](double map) {
+        int32_t maps = 1;
+        for (DsVal child = Call("ds_map_find_value", {map, "c"}); child.Kind() == KIND_NUMBER;
+             child = Call("ds_map_find_value", {map, "c"})) {
+            map = child.Real();
+            ++maps;
+        }
+        const bool leaf = Call("ds_map_find_value", {map, "leaf"}).Kind() == KIND_NUMBER;
+        return std::to_string(maps) + (leaf ? " leaf" : "");
+    };
+
+    // Every map and every plain value takes one level of the reader's 32.
+    const struct {
+        int32_t maps;
+        bool leaf;
+        bool saved;
+    } cases[] = {{31, true, true}, {32, false, true}, {32, true, false}, {33, false, false}, {1000, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.maps) + (c.leaf ? " maps and a leaf" : " maps"));
+        const double chain = chainOf(c.maps, c.leaf);
+        const std::string name = "chain" + std::to_string(c.maps) + (c.leaf ? "leaf" : "") + ".dat";
+        Call("ds_map_secure_save", {chain, name.c_str()});
+        Call("ds_map_secure_save", {chain, "slot.dat"});
+        Call("ds_map_secure_save_buffer", {chain, 3});
+        Call("ds_map_destroy", {chain});
+        if (c.saved) {
+            const double loaded = Num("ds_map_secure_load", {name.c_str()});
+            ASSERT_GE(loaded, 0.0);
+            EXPECT_EQ(shapeOf(loaded), std::to_string(c.maps) + (c.leaf ? " leaf" : ""));
+            Call("ds_map_destroy", {loaded});
+            EXPECT_NE(FileText("slot.dat"), earlier);
+        } else {
+            // Nothing written: no new file, and the earlier save and buffer
+            // text whole.
+            EXPECT_EQ(FileText(name.c_str()), "<none>");
+            EXPECT_EQ(FileText("slot.dat"), earlier);
+            EXPECT_EQ(g_buffer, earlierBuffer);
+        }
+        ASSERT_TRUE(LoadSave_WriteSaveFile("slot.dat", earlier.data(), earlier.size()));
+        g_buffer = earlierBuffer;
+    }
+    const double back = Num("ds_map_secure_load", {"slot.dat"});
+    ASSERT_GE(back, 0.0);
+    EXPECT_EQ(Call("ds_map_find_value", {back, "k"}).Text(), "kept");
+}
+
 TEST_F(SecureMaps, BufferFormsRoundTrip)
 {
     const double m = Num("ds_map_create", {});

@@ -1,8 +1,10 @@
 // JSON from a game's own bytecode: numbers beyond 64 bits read whole by
 // JSON.parse and json_decode, and every double back from its text; one rule
 // for a value wherever it sits (in a map, a list, an engine array or an
-// object); and structures nested far too deep refused with an error the game
-// catches, where writing them used to overflow the native stack.
+// object); structures nested far too deep refused with an error the game
+// catches, where writing them used to overflow the native stack; and a
+// secure save refused, with the same error, for a map its load could not
+// read back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -155,6 +157,45 @@ TEST(JsonGame, StructuresNestedTooDeepAreRefusedWithAnErrorTheGameCatches)
     const std::string output = SayGame_Run(SayGame_Game("Json", true, kScripts, kNames, body));
     std::string missing;
     EXPECT_TRUE(InOrder(output, {deep, deep, deep, "<{ }>", "<0>", "<done>"}, &missing)) << missing << "\n" << output;
+    EXPECT_EQ(output.find("not reached"), std::string::npos) << output;
+}
+
+// Lines that build a chain of count maps, each the owned child of the one
+// before under "c", from local.root down to local.at.
+std::string MapChain(const std::string& label, int count)
+{
+    return "    call.i ds_map_create 0\n    pop.v.v local.root\n    push.v local.root\n    pop.v.v local.at\n" +
+           Repeat(label, count - 1,
+                  "    call.i ds_map_create 0\n    pop.v.v local.c\n    push.v local.c\n" + Text("c") +
+                      "    push.v local.at\n    call.i ds_map_add_map 3\n    popz.v\n    push.v local.c\n"
+                      "    pop.v.v local.at\n");
+}
+
+TEST(JsonGame, ASecureSaveTheLoadCouldNotReadIsRefusedAndTheEarlierFileStays)
+{
+    const std::string deep = "<TypeError: JSON cannot hold a structure nested this deep";
+    const std::string secureSave = "    call.i ds_map_secure_save 2\n    popz.v\n";
+    const std::string body =
+        // slot.dat holds a small map
+        "    call.i ds_map_create 0\n    pop.v.v local.m\n" + Text("kept") + Text("k") +
+        "    push.v local.m\n    call.i ds_map_add 3\n    popz.v\n" + Text("slot.dat") + "    push.v local.m\n" +
+        secureSave +
+        // 1,000 maps deep: refused over slot.dat and as a new file
+        MapChain("deep", 1000) + Try("over", Text("slot.dat") + "    push.v local.root\n" + secureSave) +
+        Try("new", Text("deep.dat") + "    push.v local.root\n" + secureSave) + Text("deep.dat") +
+        "    call.i file_exists 1\n" + kSay + Text("slot.dat") + "    call.i ds_map_secure_load 1\n" +
+        "    pop.v.v local.back\n" + Text("k") + "    push.v local.back\n    call.i ds_map_find_value 2\n" + kSay +
+        "    push.v local.root\n    call.i ds_map_destroy 1\n    popz.v\n" +
+        // 31 maps and a value in the last: the deepest the load reads, saved
+        // and loaded back whole
+        MapChain("deepest", 31) + "    push.i 1\n    conv.i.v\n" + Text("leaf") +
+        "    push.v local.at\n    call.i ds_map_add 3\n    popz.v\n" + Text("ok.dat") + "    push.v local.root\n" +
+        secureSave + Text("ok.dat") + "    call.i ds_map_secure_load 1\n    pop.v.v local.at\n" +
+        Repeat("down", 30, Text("c") + "    push.v local.at\n    call.i ds_map_find_value 2\n    pop.v.v local.at\n") +
+        Text("leaf") + "    push.v local.at\n    call.i ds_map_find_value 2\n" + kSay;
+    const std::string output = SayGame_Run(SayGame_Game("Json", true, kScripts, kNames, body));
+    std::string missing;
+    EXPECT_TRUE(InOrder(output, {deep, deep, "<0>", "<kept>", "<1>", "<done>"}, &missing)) << missing << "\n" << output;
     EXPECT_EQ(output.find("not reached"), std::string::npos) << output;
 }
 

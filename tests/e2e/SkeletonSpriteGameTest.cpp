@@ -1,10 +1,10 @@
 // Skeleton sprites in the running program: a skeleton carried into the data
 // file by the writer (its texts scrambled), an instance of it animated by
-// the frame step and drawn with its own skeleton, its animation event
-// reaching the instance with event_data, draw_skeleton from another
-// object's draw event, the tint-black colour and the bounds lines under game
-// shaders, and a skeleton record that does not decode reported once and
-// ending the start-up.
+// the frame step and drawn with its own skeleton, its slot maps in a list
+// that owns them, its animation event reaching the instance with
+// event_data, draw_skeleton from another object's draw event, the
+// tint-black colour and the bounds lines under game shaders, and a skeleton
+// record that does not decode reported once and ending the start-up.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -54,6 +54,13 @@ std::string Game(const std::string& json)
                        ".entry o_hero_create\n" +
                        Print("    call.i skeleton_animation_get 0\n") +
                        Print(Real(0) + "    call.i skeleton_get_num_bounds 0\n") +
+                       // The slot maps go into a list that owns them.
+                       "    call.i ds_list_create 0\n    pop.v.v local.l\n    push.v local.l\n" + Real(0) +
+                       "    call.i skeleton_slot_data 2\n    popz.v\n" + Real(0) +
+                       "    push.v local.l\n    call.i ds_list_find_value 2\n    pop.v.v local.m\n" +
+                       Print(Text("name") + "    push.v local.m\n    call.i ds_map_find_value 2\n") +
+                       "    push.v local.l\n    call.i ds_list_destroy 1\n    popz.v\n" +
+                       Print(Real(1) + "    push.v local.m\n    call.i ds_exists 2\n") +
                        "    exit.i\n"
                        ".entry o_hero_event\n" +
                        Print(Text("name") + "    push.v self.event_data\n    call.i ds_map_find_value 2\n") +
@@ -99,7 +106,7 @@ TEST_F(SkeletonSpriteGameTest, ASkeletonSpriteFromTheDataFileAnimatesDrawsAndRai
     EXPECT_EQ(Graphics_GetPixel(7, 37) & 0x00FFFFFFu, kGreen);
     const std::string output = run.Output();
     std::string missing;
-    EXPECT_TRUE(InOrder(output, {"walk\n1\n", "step\n3\n"}, &missing)) << missing << "\n" << output;
+    EXPECT_TRUE(InOrder(output, {"walk\n1\nback\n0\n", "step\n3\n"}, &missing)) << missing << "\n" << output;
     EXPECT_EQ(output.find("silent"), std::string::npos) << "the silent key lies at 1 s";
     EXPECT_EQ(run.Finish(), 0);
 }
