@@ -47,7 +47,8 @@ struct HostWindow;
 struct MainWindowState {
     HostWindow* handle = nullptr;
     WindowSettings settings;
-    // The data file's window size, and the client size after fitting.
+    // The size the game asked for (WindowOps.h), and the client size after
+    // fitting.
     int requestedWidth = 0;
     int requestedHeight = 0;
     int clientWidth = 0;
