@@ -27,7 +27,8 @@ ln "$farvane" "$work/farvane" 2>/dev/null || cp "$farvane" "$work/farvane"
 cd "$work" || exit 1
 mkdir screen
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -fbdir "$work/screen" 3>display 2>xvfb.log &
+# The screen saver off: after ten minutes it would blank the screen.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -s 0 -dpms -nolisten tcp -fbdir "$work/screen" 3>display 2>xvfb.log &
 xvfb=$!
 for _ in $(seq 100); do
     [ -s display ] && break

@@ -92,7 +92,8 @@ game() {
 
 # A screen of our own, on the first free display number; its pixels are
 # kept in screen/Xvfb_screen0.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -fbdir "$work/screen" 3>display 2>xvfb.log &
+# The screen saver off: after ten minutes it would blank the screen.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -s 0 -dpms -nolisten tcp -fbdir "$work/screen" 3>display 2>xvfb.log &
 xvfb=$!
 for _ in $(seq 100); do
     [ -s display ] && break
