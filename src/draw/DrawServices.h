@@ -14,7 +14,8 @@
 struct DrawServices {
     // The window colour, 0x00BBGGRR.
     uint32_t (*windowColour)() = ServicesSlot_Nothing;
-    // The client size the game asks for.
+    // Records the application surface's size as the size the game asks
+    // for; it asks the window for no size (no display reset follows).
     void (*setRequestedSize)(int32_t width, int32_t height) = ServicesSlot_Nothing;
     // Where view n lies in the window; clear forgets it.
     void (*setViewport)(int32_t view, int32_t portX, int32_t portY, int32_t portWidth, int32_t portHeight, float viewX,

@@ -363,8 +363,16 @@ bool HostVideo_Start()
     // The pump stops reading as soon as the quit message comes; a marker
     // left behind in the queue would make the next pump see no events.
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
-    if (StartVideo(nullptr))
+    const bool driverNamed = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+    if (StartVideo(nullptr)) {
+        // When the X server named refuses the connection (its client table
+        // full, say), SDL starts its off-screen driver by itself and says
+        // nothing: say it here, as for the fall-backs below.
+        const char* display = getenv("DISPLAY");
+        if (!driverNamed && HostVideo_IsOffscreen() && display != nullptr && display[0] != '\0')
+            DebugConsole->Output("No display (%s could not be opened): the window runs off screen\n", display);
         return true;
+    }
     char firstError[256];
     SDL_strlcpy(firstError, SDL_GetError(), sizeof firstError);
     for (const char* fallback : {"offscreen", "dummy"}) {

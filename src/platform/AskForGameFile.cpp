@@ -4,18 +4,28 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/Console.h"
 #include "host/HostFileChooser.h"
-#include "host/HostWindow.h"
 #include "platform/GameFileDialog.h"
+#include "platform/Window.h"
+#include "vm/RunnerState.h"
 
 namespace {
 
 // The environment's choice of the drawn dialog, as a desktop library's
-// dialog-driver hint chooses its dialogs.
+// dialog-driver hint chooses its dialogs: a value it does not know is said
+// and leaves the choice to the desktop.
 bool DrawnDialogChosen()
 {
     const char* choice = getenv("FARVANE_DIALOG");
-    return choice != nullptr && strcmp(choice, "drawn") == 0;
+    if (choice == nullptr || choice[0] == '\0')
+        return false;
+    if (strcmp(choice, "drawn") == 0)
+        return true;
+    ReleaseConsole->Output("FARVANE_DIALOG=%s names no dialog (\"drawn\" is the one there is): the desktop's file "
+                           "chooser is asked where there is one\n",
+                           choice);
+    return false;
 }
 
 }  // namespace
@@ -23,11 +33,7 @@ bool DrawnDialogChosen()
 GameFileAnswer AskForGameFile(char** path)
 {
     // Only a person at a display can answer.
-    if (!HostVideo_Start())
-        return GAME_FILE_NOT_ASKED;
-    const bool seen = !HostVideo_IsOffscreen();
-    HostVideo_Stop();
-    if (!seen)
+    if (Headless || !Window_DisplaySeen())
         return GAME_FILE_NOT_ASKED;
     if (!DrawnDialogChosen()) {
         char* chosen = nullptr;

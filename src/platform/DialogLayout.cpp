@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -206,4 +207,115 @@ void Dialog_FitHeight(DialogLayout* dialog, float height, int32_t textControl, f
         if (DialogControl* moved = Dialog_Control(dialog, ids[i]))
             moved->y -= delta;
     }
+}
+
+namespace {
+
+bool IsButton(const DialogControl& control)
+{
+    return control.kind == DIALOG_CONTROL_BUTTON || control.kind == DIALOG_CONTROL_DEFAULT_BUTTON;
+}
+
+bool IsField(const DialogControl& control)
+{
+    return control.kind == DIALOG_CONTROL_EDIT || control.kind == DIALOG_CONTROL_PASSWORD;
+}
+
+float LabelWidth(const char* label, const DialogMeasure& measure)
+{
+    return measure.width(label, static_cast<int>(strlen(label)));
+}
+
+// The controls that pass the test, top to bottom and left to right.
+template <typename Test>
+std::vector<DialogControl*> Controls(DialogLayout* dialog, Test test)
+{
+    std::vector<DialogControl*> found;
+    for (int i = 0; i < dialog->count; ++i) {
+        if (test(dialog->controls[i]))
+            found.push_back(&dialog->controls[i]);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const DialogControl* a, const DialogControl* b) {
+        return a->y != b->y ? a->y < b->y : a->x < b->x;
+    });
+    return found;
+}
+
+}  // namespace
+
+bool Dialog_Fits(const DialogLayout& dialog, float width, float height, const DialogMeasure& measure)
+{
+    if (dialog.width > width || dialog.height > height)
+        return false;
+    for (int i = 0; i < dialog.count; ++i) {
+        const DialogControl& control = dialog.controls[i];
+        if (IsButton(control) && LabelWidth(control.label, measure) + 4.0f > control.width)
+            return false;
+    }
+    return true;
+}
+
+bool Dialog_Compact(DialogLayout* dialog, float width, float height, const char* text, int32_t textControl,
+                    const DialogMeasure& measure, bool buttonsFirst)
+{
+    // The gap between rows and at the form's edges; fields and buttons are
+    // a line high with room for their edges.
+    constexpr float kGap = 2.0f;
+    // Room at the text's right for its scroll bar.
+    constexpr float kBar = 8.0f;
+    const float row = measure.lineHeight + 4.0f;
+    const float inner = width - 2.0f * kGap;
+    DialogControl* textBox = Dialog_Control(dialog, textControl);
+    const std::vector<DialogControl*> buttons = Controls(dialog, IsButton);
+    const std::vector<DialogControl*> fields = Controls(dialog, IsField);
+    std::vector<DialogControl*> labels = Controls(dialog, [textBox](const DialogControl& control) {
+        return &control != textBox &&
+               (control.kind == DIALOG_CONTROL_TEXT || control.kind == DIALOG_CONTROL_CENTRED_TEXT);
+    });
+    if (labels.size() != fields.size())
+        labels.clear();
+    float labelWidth = 0.0f;
+    for (const DialogControl* label : labels)
+        labelWidth = std::max(labelWidth, LabelWidth(label->label, measure) + kGap);
+    float buttonWidth = 0.0f;
+    for (const DialogControl* button : buttons)
+        buttonWidth = std::max(buttonWidth, LabelWidth(button->label, measure) + 12.0f);
+    const float count = static_cast<float>(buttons.size());
+    if (!buttons.empty())
+        buttonWidth = std::min(buttonWidth, (inner - (count - 1.0f) * kGap) / count);
+
+    float y = kGap;
+    bool textShown = true;
+    if (textBox != nullptr) {
+        const float rows = static_cast<float>(fields.size()) + (buttons.empty() ? 0.0f : 1.0f);
+        const float room = height - y - rows * (row + kGap) - kGap;
+        const float wanted = static_cast<float>(Dialog_WrapLines(text, inner - kBar, measure).size());
+        float lines = measure.lineHeight > 0.0f ? std::min(wanted, std::floor(room / measure.lineHeight)) : 0.0f;
+        textShown = lines >= 1.0f;
+        if (!textShown && !buttonsFirst)
+            lines = 1.0f;
+        lines = std::max(lines, 0.0f);
+        *textBox = {textBox->id, textBox->kind, textBox->label, kGap, y, inner - kBar, lines * measure.lineHeight};
+        y += textBox->height + (lines > 0.0f ? kGap : 0.0f);
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!labels.empty()) {
+            DialogControl* label = labels[i];
+            *label = {label->id, label->kind, label->label, kGap, y + 2.0f, labelWidth - kGap, measure.lineHeight};
+        }
+        DialogControl* field = fields[i];
+        *field = {field->id, field->kind, field->label, kGap + labelWidth, y, inner - labelWidth, row};
+        y += row + kGap;
+    }
+    if (!buttons.empty()) {
+        float x = width - kGap - count * buttonWidth - (count - 1.0f) * kGap;
+        for (DialogControl* button : buttons) {
+            *button = {button->id, button->kind, button->label, x, y, buttonWidth, row};
+            x += buttonWidth + kGap;
+        }
+        y += row + kGap;
+    }
+    dialog->width = width;
+    dialog->height = y;
+    return textShown && Dialog_Fits(*dialog, width, height, measure);
 }

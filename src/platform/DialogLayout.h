@@ -1,7 +1,8 @@
 // The runtime's dialog forms: each one's size and controls (in the dialog
 // units the forms are designed in, scaled to overlay pixels), and the
 // fitting of a form to its text, so a long prompt makes the form taller and
-// moves the controls below it down.
+// moves the controls below it down. A form that a small window cannot hold
+// is laid out compactly instead: its text, fields and buttons in rows.
 //
 // Main thread only.
 #pragma once
@@ -74,3 +75,17 @@ void Dialog_FitText(DialogLayout* dialog, const char* text, int32_t textControl,
 // is.
 void Dialog_FitHeight(DialogLayout* dialog, float height, int32_t textControl, float lineHeight, const int32_t* ids,
                       int32_t count);
+// Whether the form lies within the width and height and each button is
+// wide enough for its label.
+bool Dialog_Fits(const DialogLayout& dialog, float width, float height, const DialogMeasure& measure);
+// Lays the form out compactly in the width and height, with small margins:
+// the text control (when there is one) at the top, showing what whole lines
+// of the text fit (it scrolls), each field below it in a row (a form's other
+// texts are its fields' labels, at their left), and the buttons in a row at
+// the bottom, right-aligned and narrowed to share the width. The form takes
+// the width and the height its rows need. True when it fits (Dialog_Fits)
+// showing at least one line of the text; with buttonsFirst the fields and
+// the buttons keep their rows and the text takes what is left, none at all
+// when no line fits.
+bool Dialog_Compact(DialogLayout* dialog, float width, float height, const char* text, int32_t textControl,
+                    const DialogMeasure& measure, bool buttonsFirst);

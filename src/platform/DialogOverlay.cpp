@@ -55,7 +55,6 @@ constexpr uint32_t kFieldFocus = 0xFF40C0FFu;
 constexpr uint32_t kSelection = 0xFFF0C8A0u;
 constexpr uint32_t kText = 0xFFFFFFFFu;
 constexpr uint32_t kFieldText = 0xFF000000u;
-constexpr float kLine = DIALOG_TEXT_LINE;
 
 struct Overlay {
     bool open = false;
@@ -81,13 +80,17 @@ struct Overlay {
     bool centred = false;
     // The first half of a character beyond the basic plane.
     uint16_t highSurrogate = 0;
-    // The form fitted to its text (the prompt and the note) and the size
-    // it may take, with the text's lines: laid out again only when the text
-    // or the size changes, not every frame.
+    // The form fitted to its text (the prompt and the note) and the window
+    // it is drawn in, with the text's lines: laid out again only when the
+    // text or the window's size changes, not every frame. The text's size
+    // step, its line and the margin around the form go with the layout.
     std::string laidText;
-    float laidWidth = -1.0f;
-    float laidHeight = -1.0f;
+    int laidWidth = -1;
+    int laidHeight = -1;
     DialogLayout layout;
+    int step = 0;
+    float line = DIALOG_TEXT_LINE;
+    float margin = 4.0f;
     std::vector<std::string> lines;
     // A text taller than its control scrolls: the first line shown.
     size_t scroll = 0;
@@ -134,8 +137,8 @@ void Open(int32_t kind, const char* caption, const char* prompt, const char* fir
     s_overlay.note.clear();
     s_overlay.centred = false;
     s_overlay.highSurrogate = 0;
-    s_overlay.laidWidth = -1.0f;
-    s_overlay.laidHeight = -1.0f;
+    s_overlay.laidWidth = -1;
+    s_overlay.laidHeight = -1;
     s_overlay.scroll = 0;
 }
 
@@ -373,7 +376,11 @@ std::string ShownField(int index, float width)
     return shown.substr(start);
 }
 
-const DialogMeasure kMeasure = {DialogText_Width, kLine};
+// The step in use's measure.
+DialogMeasure Measure()
+{
+    return {DialogText_Width, DialogText_Line()};
+}
 
 // Each form's text control and the controls below it that move with it.
 struct FormText {
@@ -398,48 +405,76 @@ FormText FormOf(int32_t kind)
     }
 }
 
-// The form of the open dialog, fitted to the width it may take, then to its
-// text, then to the height it may take (its text control shows fewer lines
-// and scrolls; the field and the buttons stay).
-DialogLayout FittedLayout(const char* text, float maxWidth, float maxHeight)
+// The caption bar: a line with room for its edges.
+float CaptionHeight()
+{
+    return s_overlay.line + 4.0f;
+}
+
+// The open dialog's form for a window of the size, its text size step and
+// margin chosen with it: the form as designed at the largest step, fitted
+// to the width it may take, then to its text, then to the height it may
+// take (its text control shows fewer lines and scrolls). When that does not
+// fit, the form laid out compactly at each smaller step, and at the
+// smallest, when even that cannot show a line of the text, with the fields
+// and the buttons before the text.
+void FitForm(const char* text, int targetWidth, int targetHeight)
 {
     const FormText form = FormOf(s_overlay.kind);
-    DialogLayout layout = Dialog_Layout(form.resource);
-    Dialog_FitWidth(&layout, maxWidth);
-    if (form.textControl != 0) {
-        Dialog_FitText(&layout, text, form.textControl, kMeasure, form.moved, form.movedCount);
-        Dialog_FitHeight(&layout, maxHeight, form.textControl, kLine, form.moved, form.movedCount);
+    for (int step = 0; step < DIALOG_TEXT_STEPS; ++step) {
+        DialogText_UseStep(step);
+        s_overlay.step = step;
+        s_overlay.line = DialogText_Line();
+        s_overlay.margin = step == 0 ? 4.0f : 2.0f;
+        const float maxWidth = static_cast<float>(targetWidth) - 2.0f * s_overlay.margin;
+        const float maxHeight = static_cast<float>(targetHeight) - 2.0f * s_overlay.margin - CaptionHeight();
+        const DialogMeasure measure = Measure();
+        DialogLayout& layout = s_overlay.layout;
+        layout = Dialog_Layout(form.resource);
+        if (step == 0) {
+            Dialog_FitWidth(&layout, maxWidth);
+            if (form.textControl != 0) {
+                Dialog_FitText(&layout, text, form.textControl, measure, form.moved, form.movedCount);
+                Dialog_FitHeight(&layout, maxHeight, form.textControl, s_overlay.line, form.moved, form.movedCount);
+            }
+            if (Dialog_Fits(layout, maxWidth, maxHeight, measure))
+                return;
+            continue;
+        }
+        const bool last = step == DIALOG_TEXT_STEPS - 1;
+        if (Dialog_Compact(&layout, maxWidth, maxHeight, text, form.textControl, measure, last) || last)
+            return;
     }
-    return layout;
 }
 
 // The open dialog's form and lines, laid out again when its text or the
-// size it may take has changed since. A new text shows from its top, or
-// from its end when it holds a note, so the note shows.
-void LayOut(float maxWidth, float maxHeight)
+// window's size has changed since. A new text shows from its top, or from
+// its end when it holds a note, so the note shows.
+void LayOut(int targetWidth, int targetHeight)
 {
     std::string text = s_overlay.prompt;
     if (!s_overlay.note.empty())
         text += "\n" + s_overlay.note;
     const bool sameText = text == s_overlay.laidText;
-    if (sameText && maxWidth == s_overlay.laidWidth && maxHeight == s_overlay.laidHeight)
+    if (sameText && targetWidth == s_overlay.laidWidth && targetHeight == s_overlay.laidHeight)
         return;
-    s_overlay.layout = FittedLayout(text.c_str(), maxWidth, maxHeight);
+    FitForm(text.c_str(), targetWidth, targetHeight);
     s_overlay.lines.clear();
     const FormText form = FormOf(s_overlay.kind);
     if (const DialogControl* control = Dialog_Control(&s_overlay.layout, form.textControl))
-        s_overlay.lines = Dialog_WrapLines(text.c_str(), control->width, kMeasure);
+        s_overlay.lines = Dialog_WrapLines(text.c_str(), control->width, Measure());
     if (!sameText)
         s_overlay.scroll = s_overlay.note.empty() ? 0 : SIZE_MAX;
     s_overlay.laidText = std::move(text);
-    s_overlay.laidWidth = maxWidth;
-    s_overlay.laidHeight = maxHeight;
+    s_overlay.laidWidth = targetWidth;
+    s_overlay.laidHeight = targetHeight;
 }
 
-// The whole lines the text control shows, at least one.
+// The whole lines the text control shows: none only where a small window
+// keeps its room for the fields and buttons.
 size_t ShownLines(const DialogControl& control)
 {
-    return static_cast<size_t>(std::max(1.0f, std::floor(control.height / kLine)));
+    return static_cast<size_t>(std::max(0.0f, std::floor(control.height / s_overlay.line)));
 }
 
 // The first line shown, kept within the text.
@@ -458,7 +493,8 @@ void Scroll(int virtualKey)
     const DialogControl* control = Dialog_Control(&s_overlay.layout, form.textControl);
     if (control == nullptr)
         return;
-    const size_t page = std::max<size_t>(1, ShownLines(*control) - 1);
+    const size_t shown = ShownLines(*control);
+    const size_t page = shown > 1 ? shown - 1 : 1;
     const size_t step = virtualKey == kVkUp || virtualKey == kVkDown ? 1 : page;
     const size_t first = FirstShownLine(*control);
     if (virtualKey == kVkUp || virtualKey == kVkPageUp)
@@ -474,15 +510,16 @@ void DrawTextControl(const DialogControl& control, float x, float y, float botto
     const std::vector<std::string>& lines = s_overlay.lines;
     const size_t room = ShownLines(control);
     const size_t first = FirstShownLine(control);
-    for (size_t i = 0; first + i < lines.size() && i < room && y + static_cast<float>(i) * kLine < bottom; ++i) {
-        const std::string& line = lines[first + i];
-        const float width = DialogText_Width(line.c_str(), static_cast<int>(line.size()));
+    const float line = s_overlay.line;
+    for (size_t i = 0; first + i < lines.size() && i < room && y + static_cast<float>(i) * line < bottom; ++i) {
+        const std::string& text = lines[first + i];
+        const float width = DialogText_Width(text.c_str(), static_cast<int>(text.size()));
         const float lineX = centred ? x + (control.width - width) / 2.0f : x;
-        DialogText_Draw(lineX, y + static_cast<float>(i) * kLine, kText, line.c_str());
+        DialogText_Draw(lineX, y + static_cast<float>(i) * line, kText, text.c_str());
     }
-    if (lines.size() <= room)
+    if (lines.size() <= room || room == 0)
         return;
-    const float track = static_cast<float>(room) * kLine;
+    const float track = static_cast<float>(room) * line;
     const float total = static_cast<float>(lines.size());
     DebugOverlay_DrawRect(x + control.width + 4.0f, y, 3.0f, track, kShade);
     DebugOverlay_DrawRect(x + control.width + 4.0f, y + track * static_cast<float>(first) / total, 3.0f,
@@ -497,11 +534,11 @@ void DrawField(const DialogControl& control, float x, float y)
         DebugOverlay_DrawRect(x - 2.0f, y - 2.0f, control.width + 4.0f, control.height + 4.0f, kFieldFocus);
     DebugOverlay_DrawRect(x, y, control.width, control.height, kFieldBack);
     const std::string shown = ShownField(index, control.width - 6.0f);
-    const float textY = y + (control.height - kLine) / 2.0f;
+    const float textY = y + (control.height - s_overlay.line) / 2.0f;
     if (focused && s_overlay.selected && !s_overlay.field[index].empty()) {
         // The selection's highlight behind the text, the caret after it.
         const float width = DialogText_Width(shown.c_str(), static_cast<int>(shown.size()) - 1);
-        DebugOverlay_DrawRect(x + 2.0f, textY, width + 2.0f, kLine, kSelection);
+        DebugOverlay_DrawRect(x + 2.0f, textY, width + 2.0f, s_overlay.line, kSelection);
     }
     DialogText_Draw(x + 3.0f, textY, kFieldText, shown.c_str());
 }
@@ -529,10 +566,28 @@ void DrawControl(const DialogControl& control, float x, float y, float bottom)
         DebugOverlay_DrawRect(x, y, control.width, control.height, isDefault ? kFieldFocus : kBorder);
         DebugOverlay_DrawRect(x + 1.0f, y + 1.0f, control.width - 2.0f, control.height - 2.0f, kPanel);
         const float width = DialogText_Width(control.label, static_cast<int>(strlen(control.label)));
-        DialogText_Draw(x + (control.width - width) / 2.0f, y + (control.height - kLine) / 2.0f, kText, control.label);
+        DialogText_Draw(x + (control.width - width) / 2.0f, y + (control.height - s_overlay.line) / 2.0f, kText,
+                        control.label);
         break;
     }
     }
+}
+
+// How many bytes of the text make the whole characters that fit the width.
+size_t FittingBytes(const std::string& text, float width)
+{
+    size_t end = 0;
+    float used = 0.0f;
+    while (end < text.size()) {
+        size_t next = end + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        used += DialogText_Width(text.c_str() + end, static_cast<int>(next - end));
+        if (used > width)
+            break;
+        end = next;
+    }
+    return end;
 }
 
 }  // namespace
@@ -728,20 +783,25 @@ void DialogOverlay_Draw()
         return;
     int targetWidth = 0, targetHeight = 0;
     DebugOverlay_DrawSize(&targetWidth, &targetHeight);
-    // A margin of 4 pixels on every side of the form with its caption.
-    const float captionHeight = kLine + 4.0f;
-    LayOut(static_cast<float>(targetWidth) - 8.0f, static_cast<float>(targetHeight) - 8.0f - captionHeight);
+    LayOut(targetWidth, targetHeight);
+    DialogText_UseStep(s_overlay.step);
     const DialogLayout& layout = s_overlay.layout;
-    const float left = std::max(4.0f, (static_cast<float>(targetWidth) - layout.width) / 2.0f);
-    const float top = std::max(4.0f, (static_cast<float>(targetHeight) - layout.height - captionHeight) / 2.0f);
+    // The form with its caption, centred, a margin from every side.
+    const float captionHeight = CaptionHeight();
+    const float margin = s_overlay.margin;
+    const float left = std::max(margin, (static_cast<float>(targetWidth) - layout.width) / 2.0f);
+    const float top = std::max(margin, (static_cast<float>(targetHeight) - layout.height - captionHeight) / 2.0f);
 
     DebugOverlay_BeginDraw();
     DebugOverlay_DrawRect(0, 0, static_cast<float>(targetWidth), static_cast<float>(targetHeight), kShade);
     DebugOverlay_DrawRect(left - 1.0f, top - 1.0f, layout.width + 2.0f, layout.height + captionHeight + 2.0f, kBorder);
     DebugOverlay_DrawRect(left, top, layout.width, layout.height + captionHeight, kPanel);
     DebugOverlay_DrawRect(left, top, layout.width, captionHeight, kCaptionBar);
-    DialogText_Draw(left + 6.0f, top + 2.0f, kText,
-                    s_overlay.kind == DIALOG_LOGIN ? "Login" : s_overlay.caption.c_str());
+    // A caption longer than the bar ends at its edge.
+    const std::string& caption = s_overlay.kind == DIALOG_LOGIN ? std::string("Login") : s_overlay.caption;
+    const float captionX = std::min(6.0f, margin + 2.0f);
+    const size_t fitting = FittingBytes(caption, layout.width - 2.0f * captionX);
+    DialogText_Draw(left + captionX, top + 2.0f, kText, caption.substr(0, fitting).c_str());
     for (int i = 0; i < layout.count; ++i) {
         const DialogControl& control = layout.controls[i];
         DrawControl(control, left + control.x, top + captionHeight + control.y, static_cast<float>(targetHeight));

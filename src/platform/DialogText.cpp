@@ -1,6 +1,7 @@
 // The dialogs' text (see DialogText.h).
 #include "platform/DialogText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -14,31 +15,42 @@
 
 namespace {
 
-// 12 pixels to the em at 96 dots per inch: lines 14 pixels high.
-constexpr float kFontSize = 9.0f;
+// Each step's size in points and line spacing in pixels. The largest is
+// 12 pixels to the em at 96 dots per inch, its glyphs' lines 14 pixels
+// high; the smallest still reads at 8 pixels to the em.
+struct TextStep {
+    float points;
+    float line;
+};
+constexpr TextStep kSteps[DIALOG_TEXT_STEPS] = {{9.0f, DIALOG_TEXT_LINE}, {7.0f, 14.0f}, {6.0f, 12.0f}};
 
 struct DialogFont {
     CFontVT* font = nullptr;
     bool tried = false;
 };
-DialogFont s_text;
+struct DialogTextState {
+    DialogFont fonts[DIALOG_TEXT_STEPS];
+    int step = 0;
+};
+DialogTextState s_text;
 
-// The dialog font, or null when its file could not be made a font (then
-// once said by the font's loader).
+// The dialog font of the step in use, or null when its file could not be
+// made a font (then once said by the font's loader).
 CFontVT* Font()
 {
-    if (!s_text.tried) {
-        s_text.tried = true;
-        s_text.font = new CFontVT();
+    DialogFont& entry = s_text.fonts[s_text.step];
+    if (!entry.tried) {
+        entry.tried = true;
+        entry.font = new CFontVT();
         char* path = HostPath_DialogFont();
-        s_text.font->CreateFromPath(path != nullptr ? path : "", kFontSize);
+        entry.font->CreateFromPath(path != nullptr ? path : "", kSteps[s_text.step].points);
         MemFree(path);
-        if (!s_text.font->IsFreeType()) {
-            delete s_text.font;
-            s_text.font = nullptr;
+        if (!entry.font->IsFreeType()) {
+            delete entry.font;
+            entry.font = nullptr;
         }
     }
-    return s_text.font;
+    return entry.font;
 }
 
 // The whole characters among the first n bytes, one 16-bit unit each.
@@ -56,6 +68,16 @@ std::u16string Decode(const char* text, int n)
 }
 
 }  // namespace
+
+void DialogText_UseStep(int step)
+{
+    s_text.step = std::clamp(step, 0, DIALOG_TEXT_STEPS - 1);
+}
+
+float DialogText_Line()
+{
+    return kSteps[s_text.step].line;
+}
 
 float DialogText_Width(const char* text, int n)
 {
@@ -76,7 +98,7 @@ void DialogText_Draw(float x, float y, uint32_t colour, const char* text)
     const std::u16string units = Decode(text, INT32_MAX);
     // Whole pixels keep the glyphs' edges sharp; the overlay draws at depth
     // 0, whatever the game last drew at.
-    const float top = y + std::floor((DIALOG_TEXT_LINE - static_cast<float>(font->GetLineHeight())) / 2.0f);
+    const float top = y + std::floor((DialogText_Line() - static_cast<float>(font->GetLineHeight())) / 2.0f);
     const float depth = Draw_GetDepth();
     Draw_StoreDepth(0.0f);
     font->DrawText(std::round(x), std::round(top), units.c_str(), colour & 0xFFFFFFu,
@@ -86,6 +108,7 @@ void DialogText_Draw(float x, float y, uint32_t colour, const char* text)
 
 void DialogText_Shutdown()
 {
-    delete s_text.font;
-    s_text = DialogFont{};
+    for (DialogFont& entry : s_text.fonts)
+        delete entry.font;
+    s_text = DialogTextState{};
 }

@@ -8,8 +8,11 @@
 // U+FFFD. Without the font file the debug overlay's font stands in, and it
 // has ASCII only.
 //
-// Lines are DIALOG_TEXT_LINE pixels apart; a line's glyphs are centred in
-// its height. The font is made on first use, which must come while a
+// The text comes in sizes, steps from the largest down, so that a form can
+// be laid out again smaller for a small window; what is measured and drawn
+// is in the step last chosen (the largest until one is). Lines are
+// DialogText_Line pixels apart; a line's glyphs are centred in its height.
+// Each step's font is made on its first use, which must come while a
 // display exists (the dialogs measure and draw only while they are drawn),
 // and goes with DialogText_Shutdown, before the display does.
 //
@@ -18,7 +21,15 @@
 
 #include <cstdint>
 
+constexpr int DIALOG_TEXT_STEPS = 3;
+// The largest step's line.
 constexpr float DIALOG_TEXT_LINE = 18.0f;
+
+// Measures and draws in the step from now on (0 the largest; a step out of
+// range is the nearest there is).
+void DialogText_UseStep(int step);
+// The line spacing of the step in use.
+float DialogText_Line();
 
 // The advance of the whole characters among the text's first n bytes.
 float DialogText_Width(const char* text, int n);

@@ -2,6 +2,7 @@
 #include "platform/DisplayStart.h"
 
 #include "overlay/DebugOverlay.h"
+#include "platform/DialogText.h"
 #include "platform/Window.h"
 #include "render/Display.h"
 
@@ -17,4 +18,11 @@ bool DisplayStart_Open()
         return false;
     DebugOverlay_Init();
     return true;
+}
+
+void DisplayStart_Close()
+{
+    DialogText_Shutdown();
+    DebugOverlay_Shutdown();
+    Graphics_Shutdown();
 }

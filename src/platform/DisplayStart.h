@@ -2,7 +2,8 @@
 // countdown shared with the display, the screen copy made at the window's
 // client size, the device and swap chain, and the debug overlay that the
 // timing bars and the drawn dialogs draw through. A game's graphics start
-// with it (Runner.cpp), and so does the game-file dialog's own window.
+// with it (Runner.cpp), and so does the game-file dialog's own window;
+// both end it with DisplayStart_Close.
 //
 // Main thread only.
 #pragma once
@@ -10,3 +11,7 @@
 // False when there is no main window or no usable device (the device layer
 // has said why).
 bool DisplayStart_Open();
+// Ends what DisplayStart_Open started and what draws through it: the
+// dialogs' font, then the debug overlay, then the device (each draws
+// through the next). The window stays.
+void DisplayStart_Close();

@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "host/HostPaths.h"
-#include "overlay/DebugOverlay.h"
 #include "platform/DialogOverlay.h"
-#include "platform/DialogText.h"
 #include "platform/DisplayStart.h"
 #include "platform/Window.h"
-#include "render/Display.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -99,16 +96,15 @@ GameFileAnswer GameFileDialog_Run(char** path)
     settings.infoFlags = WINDOW_INFO_SHOW_CURSOR;
     settings.caption = "Open";
     GameFileAnswer answer = GAME_FILE_NOT_ASKED;
-    if (Window_Create(kWindowWidth, kWindowHeight, settings)) {
+    // Nobody would see a window off screen, so nobody could answer it.
+    if (Window_Create(kWindowWidth, kWindowHeight, settings) && !MainWindow.offscreen) {
         if (DisplayStart_Open()) {
             Window_BringToFront();
             char* chosen = Ask();
             answer = chosen != nullptr ? GAME_FILE_CHOSEN : GAME_FILE_CANCELLED;
             if (chosen != nullptr)
                 *path = chosen;
-            DialogText_Shutdown();
-            DebugOverlay_Shutdown();
-            Graphics_Shutdown();
+            DisplayStart_Close();
         }
     }
     Window_Destroy();

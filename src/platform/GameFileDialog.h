@@ -9,11 +9,15 @@
 // path selected, so typing replaces it. Escape or closing the window
 // cancels. The window's end posts no quit to the game that follows.
 //
+// The dialog waits only on a window a person can see: a window that comes
+// up off screen is closed again unasked.
+//
 // Main thread only; for a display a person can see.
 #pragma once
 
-#include "platform/AskForGameFile.h"
+#include "platform/GameFileAnswer.h"
 
 // GAME_FILE_CHOSEN with *path (a new text, MemFree), GAME_FILE_CANCELLED,
-// or GAME_FILE_NOT_ASKED when no window or device could be made.
+// or GAME_FILE_NOT_ASKED when no window or device could be made or the
+// window is off screen.
 GameFileAnswer GameFileDialog_Run(char** path);

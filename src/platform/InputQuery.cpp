@@ -14,7 +14,6 @@
 #include "debugger/DebugServer.h"
 #include "platform/DialogOverlay.h"
 #include "render/ShowMessageBox.h"
-#include "vm/GameOptions.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptString.h"
@@ -27,9 +26,11 @@ namespace {
 DIALOG_REQ_CONTEXT* s_queue = nullptr;
 
 // Nobody can answer: every dialog takes its default button at once.
+// "-noerrors" is not among the reasons: it silences the error dialogs only
+// (vm/RuntimeError.cpp), and a game's own questions are still asked.
 bool Unattended()
 {
-    return Headless || !GameOptions.ShowErrorDialog || !HostMessageBox_Available();
+    return Headless || !HostMessageBox_Available();
 }
 
 // A modal dialog's time on screen: the debugger hears of it, and while one

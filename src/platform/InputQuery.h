@@ -13,8 +13,8 @@
 // modal message and question in the system's message box, and draws text
 // input, login and file dialogs and the asynchronous question and message
 // itself over the game (DialogOverlay.h); with no display a
-// person can see, under "-headless" or "-noerrors", every dialog is answered
-// at once with its default button (OK, Yes, the default text, the login's
+// person can see, or under "-headless", every dialog is answered at once
+// with its default button (OK, Yes, the default text, the login's
 // initial values; file dialogs are cancelled), so nothing waits. Tests put a
 // host of their own in its place.
 //

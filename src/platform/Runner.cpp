@@ -44,7 +44,6 @@
 #include "instance/MPGrid.h"
 #include "instance/MPPlanning.h"
 #include "platform/CommandLine.h"
-#include "platform/DialogText.h"
 #include "platform/DisplayStart.h"
 #include "platform/Gamepad.h"
 #include "platform/GamepadMapping.h"
@@ -191,10 +190,11 @@ void Runner_StartUp()
     if (CommandLine.gameWithoutFile) {
         GameData_Fail(nullptr, "-game names no file: give the game data file after it (-game FILE)");
     } else if (GameFilePath == nullptr) {
-        // The user is asked, unless the run is one without dialogs. A game
-        // launched by another never gets here: the relaunch names its file.
-        // What is chosen goes on as a "-game" file does.
-        const GameFileAnswer answer = Headless ? GAME_FILE_NOT_ASKED : AskForGameFile(&GameFilePath);
+        // The user is asked where anyone can answer (AskForGameFile.h
+        // decides). A game launched by another never gets here: the
+        // relaunch names its file. What is chosen goes on as a "-game" file
+        // does.
+        const GameFileAnswer answer = AskForGameFile(&GameFilePath);
         ProcessEntry_MakeGameFileAbsolute();
         if (GameFilePath == nullptr) {
             GameData_Fail(nullptr,
@@ -380,12 +380,10 @@ void Runner_Shutdown()
     VertexFormat_FreeAll();
     Texture_FreeAll();
     Text_Shutdown();
-    DialogText_Shutdown();
     Gamepad_Shutdown();
     GamepadMapping_FreeAll();
     DebugOverlay_PrintFPSStats();
-    DebugOverlay_Shutdown();
-    Graphics_Shutdown();
+    DisplayStart_Close();
     HighScore_Free();
     if (MainWindow.handle != nullptr)
         Window_Destroy();

@@ -233,7 +233,7 @@ void FillRoom(RoomServices& room)
 void FillDraw(DrawServices& draw)
 {
     draw.windowColour = Window_GetColour;
-    draw.setRequestedSize = [](int32_t width, int32_t height) { Window_SetSize(width, height); };
+    draw.setRequestedSize = Window_SetRequestedSize;
     draw.setViewport = [](int32_t view, int32_t portX, int32_t portY, int32_t portWidth, int32_t portHeight,
                           float viewX, float viewY, float viewWidth, float viewHeight, float angle, int32_t,
                           int32_t camera) {

@@ -185,6 +185,11 @@ void Window_StopVideo()
     HostVideo_Stop();
 }
 
+bool Window_DisplaySeen()
+{
+    return HostVideo_Start() && !HostVideo_IsOffscreen();
+}
+
 int64_t Window_WndProc(const WindowMessage& message)
 {
     switch (message.message) {

@@ -47,7 +47,8 @@ struct HostWindow;
 struct MainWindowState {
     HostWindow* handle = nullptr;
     WindowSettings settings;
-    // The data file's window size, and the client size after fitting.
+    // The size the game asked for (WindowOps.h), and the client size after
+    // fitting.
     int requestedWidth = 0;
     int requestedHeight = 0;
     int clientWidth = 0;
@@ -104,6 +105,9 @@ bool Window_Create(int width, int height, const WindowSettings& settings);
 void Window_Destroy();
 // Stops the video system at the process's end, once the window is gone.
 void Window_StopVideo();
+// Whether a person can see the display the windows go to: the video system
+// started (it stays up, as for the games of the process) and not off screen.
+bool Window_DisplaySeen();
 // Handles one message; returns the message's result.
 int64_t Window_WndProc(const WindowMessage& message);
 // The pump: main thread only, returns at once elsewhere. The window

@@ -220,6 +220,12 @@ int Window_GetClientHeight()
     return height;
 }
 
+void Window_SetRequestedSize(int32_t width, int32_t height)
+{
+    MainWindow.requestedWidth = width;
+    MainWindow.requestedHeight = height;
+}
+
 int Window_GetRequestedWidth()
 {
     return MainWindow.requestedWidth;

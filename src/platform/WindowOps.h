@@ -35,6 +35,11 @@ int Window_GetX();
 int Window_GetY();
 int Window_GetClientWidth();
 int Window_GetClientHeight();
+// The size the game asked for: the data file's window size until frame
+// drawing makes the application surface, then that surface's size. Setting
+// it changes nothing on screen: a size for the window goes through
+// Window_SetSize, which a display reset applies.
+void Window_SetRequestedSize(int32_t width, int32_t height);
 int Window_GetRequestedWidth();
 int Window_GetRequestedHeight();
 // Resizing limits, 0 for none.

@@ -8,7 +8,8 @@
 # game; a cancel ends the process with exit code 1 and the message of a
 # start without a game file, on the console only. The chooser's own
 # warnings are not the program's output. FARVANE_DIALOG=drawn asks in the
-# drawn dialog though a chooser is there. "-headless", and no display a
+# drawn dialog though a chooser is there; another value is said and asks as
+# none does. "-headless", and no display a
 # person can see, never ask.
 # Usage: AskForGameFile.sh FARVANE DATAFILE
 set -u
@@ -122,6 +123,12 @@ run cancel
 check chooser_cancelled $? 1 yes no
 run pick -headless
 check headless $? 1 no no
+# A value of FARVANE_DIALOG that names no dialog is said, and the chooser
+# is asked as without one.
+FARVANE_DIALOG=bogus run pick
+code=$?
+grep -q 'FARVANE_DIALOG=bogus names no dialog' log.txt || fail "unknown_dialog: the unknown value was not said"
+check unknown_dialog $code 0 yes yes
 SDL_VIDEODRIVER=offscreen run pick
 check no_display $? 1 no no
 

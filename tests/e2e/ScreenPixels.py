@@ -2,15 +2,19 @@
 """Reads a window's pixels from an Xvfb screen and says which of a drawn
 dialog's parts are drawn whole inside it.
 
-Usage: ScreenPixels.py FRAMEBUFFER LEFT TOP WIDTH HEIGHT [PNG]
+Usage: ScreenPixels.py [--outside] FRAMEBUFFER LEFT TOP WIDTH HEIGHT [PNG]
 
 FRAMEBUFFER is the screen file that Xvfb keeps with -fbdir (XWD format),
 and LEFT TOP WIDTH HEIGHT the window's client area on it (xdotool's
 geometry). Prints one line each:
   default N   buttons edged in the default colour, both edges inside
   plain N     buttons edged in the plain grey, both edges inside
+              (a button is 10 to 40 pixels high, its edge one pixel thick)
   field N     input fields: a white box inside its focus ring
   selected N  rows of the selection's highlight
+With --outside, one more:
+  outside N   white pixels (drawn text) left or right of the dialog's
+              box, whose outline is the outermost plain grey
 With PNG, the window's pixels are also written there, to be looked at.
 """
 import array
@@ -59,15 +63,16 @@ def runs(row, colour):
 
 
 def boxes(rows, colour, shortest, longest):
-    """Outlines of the colour: a run and a run of the same place and length
-    in a row from 10 to 80 rows further down, with the same colour down
-    both sides between them."""
+    """Outlines of the colour one pixel thick (a button's, not a field's
+    focus ring): a run and a run of the same place and length in a row from
+    10 to 40 rows further down (a button, not a whole dialog), with the
+    same colour down both sides between them."""
     edges = [(y, start, length) for y, row in enumerate(rows) for start, length in runs(row, colour)
              if shortest <= length <= longest]
     found = set()
     for y, start, length in edges:
         for y2, start2, length2 in edges:
-            if start2 == start and length2 == length and 10 <= y2 - y <= 80:
+            if start2 == start and length2 == length and 10 <= y2 - y <= 40 and rows[y + 1][start + 1] != colour:
                 right = start + length - 1
                 if all(rows[v][start] == colour and rows[v][right] == colour for v in range(y, y2 + 1)):
                     found.add((start, length))
@@ -75,13 +80,13 @@ def boxes(rows, colour, shortest, longest):
 
 
 def fields(rows):
-    """White boxes at least 100 pixels wide with the default colour right
+    """White boxes at least 40 pixels wide with the default colour right
     above and below them."""
     count = 0
     left = None
     for y, row in enumerate(rows):
         if left is None:
-            wide = [r for r in runs(row, FIELD) if r[1] >= 100]
+            wide = [r for r in runs(row, FIELD) if r[1] >= 40]
             if wide and y > 0 and rows[y - 1][wide[0][0]] == DEFAULT_EDGE:
                 left = wide[0][0]
         elif row[left] != FIELD:
@@ -90,6 +95,17 @@ def fields(rows):
                 count += 1
             left = None
     return count
+
+
+def outside(rows):
+    """White pixels left or right of the plain grey's leftmost and rightmost
+    columns."""
+    edges = [x for row in rows for x, value in enumerate(row) if value == PLAIN_EDGE]
+    if not edges:
+        return 0
+    first, last = min(edges), max(edges)
+    return sum(1 for row in rows for x, value in enumerate(row)
+               if (x < first or x > last) and all((value >> shift & 255) >= 0xE0 for shift in (0, 8, 16)))
 
 
 def write_png(rows, path):
@@ -106,16 +122,22 @@ def write_png(rows, path):
 
 
 def main():
-    if len(sys.argv) not in (6, 7):
+    arguments = sys.argv[1:]
+    with_outside = arguments[:1] == ['--outside']
+    if with_outside:
+        arguments = arguments[1:]
+    if len(arguments) not in (5, 6):
         sys.exit(__doc__)
-    left, top, width, height = (int(value) for value in sys.argv[2:6])
-    rows = read_window(sys.argv[1], left, top, width, height)
-    if len(sys.argv) == 7:
-        write_png(rows, sys.argv[6])
+    left, top, width, height = (int(value) for value in arguments[1:5])
+    rows = read_window(arguments[0], left, top, width, height)
+    if len(arguments) == 6:
+        write_png(rows, arguments[5])
     print('default', boxes(rows, DEFAULT_EDGE, 20, 200))
     print('plain', boxes(rows, PLAIN_EDGE, 20, 200))
     print('field', fields(rows))
     print('selected', sum(1 for row in rows if any(length >= 6 for _, length in runs(row, SELECTION))))
+    if with_outside:
+        print('outside', outside(rows))
 
 
 main()

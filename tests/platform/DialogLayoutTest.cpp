@@ -1,6 +1,8 @@
 // The dialog forms fit their text: a long prompt makes the input form
 // taller and moves its buttons and field down by the added height; a short
 // question makes its form smaller; every piece up to a line break counts.
+// A form laid out compactly keeps its fields and buttons inside a small
+// window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -318,6 +320,79 @@ TEST(DialogLayoutTest, LinesBreakBetweenCharactersNeverInsideOne)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Dialog_WrapLines(c.text, c.width, measure), c.lines);
     }
+}
+
+// Inside the rectangle (0, 0) - (width, height).
+bool Inside(const DialogControl& control, float width, float height)
+{
+    return control.x >= 0.0f && control.y >= 0.0f && control.x + control.width <= width &&
+           control.y + control.height <= height;
+}
+
+TEST(DialogLayoutTest, ACompactFormKeepsItsFieldsAndButtonsInsideASmallWindow)
+{
+    // Lines of 12, five pixels a byte: the smallest text of the drawn
+    // dialogs in a window of 100 by 80 (less the caption and margins).
+    const DialogMeasure small = {[](const char*, int n) { return 5.0f * static_cast<float>(n); }, 12.0f};
+    const std::string prompt = "A prompt of a few words that wraps in a narrow window";
+    struct Case {
+        int32_t resource;
+        int32_t textControl;
+        float width, height;
+        bool fits;
+        float textLines;
+    };
+    const Case cases[] = {
+        {IDD_INPUTQUERY, 1055, 96.0f, 60.0f, true, 1.0f},
+        {IDD_INPUTQUERY, 1055, 150.0f, 98.0f, true, 3.0f},
+        {IDD_QUESTION, 1068, 96.0f, 60.0f, true, 3.0f},
+        {IDD_MESSAGE_ASYNC, 1084, 96.0f, 60.0f, true, 3.0f},
+        {IDD_LOGIN_ASYNC, 0, 96.0f, 60.0f, true, 0.0f},
+        // No room for a line of text: refused, or the text gives way.
+        {IDD_INPUTQUERY, 1055, 96.0f, 40.0f, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.resource << " in " << c.width << "x" << c.height);
+        DialogLayout form = Dialog_Layout(c.resource);
+        EXPECT_EQ(Dialog_Compact(&form, c.width, c.height, prompt.c_str(), c.textControl, small, false), c.fits);
+        if (c.fits) {
+            EXPECT_LE(form.height, c.height);
+            for (int i = 0; i < form.count; ++i)
+                EXPECT_TRUE(Inside(form.controls[i], c.width, c.height)) << form.controls[i].id;
+            EXPECT_TRUE(Dialog_Fits(form, c.width, c.height, small));
+        }
+        if (const DialogControl* text = Dialog_Control(&form, c.textControl)) {
+            EXPECT_FLOAT_EQ(text->height, c.textLines * 12.0f);
+        }
+        // With the buttons first they are inside whatever the text needs.
+        DialogLayout first = Dialog_Layout(c.resource);
+        Dialog_Compact(&first, c.width, c.height, prompt.c_str(), c.textControl, small, true);
+        EXPECT_LE(first.height, c.height);
+        for (int i = 0; i < first.count; ++i)
+            EXPECT_TRUE(Inside(first.controls[i], c.width, c.height)) << first.controls[i].id;
+    }
+    // The buttons share a row, right-aligned, each wide enough for its label.
+    DialogLayout input = Dialog_Layout(IDD_INPUTQUERY);
+    ASSERT_TRUE(Dialog_Compact(&input, 96.0f, 60.0f, "Name", 1055, small, false));
+    const DialogControl& ok = *Dialog_Control(&input, 1);
+    const DialogControl& cancel = *Dialog_Control(&input, 2);
+    EXPECT_FLOAT_EQ(ok.y, cancel.y);
+    EXPECT_LT(ok.x + ok.width, cancel.x);
+    EXPECT_FLOAT_EQ(cancel.x + cancel.width, 94.0f);
+    EXPECT_GE(cancel.width, 5.0f * 6.0f + 4.0f);
+    // The field lies between the text and the buttons.
+    const DialogControl& field = *Dialog_Control(&input, 1061);
+    EXPECT_GT(field.y, Dialog_Control(&input, 1055)->y);
+    EXPECT_LT(field.y + field.height, ok.y);
+    // The login's labels stand at their fields' left.
+    DialogLayout login = Dialog_Layout(IDD_LOGIN_ASYNC);
+    ASSERT_TRUE(Dialog_Compact(&login, 150.0f, 98.0f, "", 0, small, false));
+    EXPECT_LE(Dialog_Control(&login, 1068)->x + Dialog_Control(&login, 1068)->width, Dialog_Control(&login, 1070)->x);
+    EXPECT_FLOAT_EQ(Dialog_Control(&login, 1069)->y - Dialog_Control(&login, 1062)->y, 2.0f);
+    // A button too narrow for its label does not fit.
+    DialogLayout narrow = Dialog_Layout(IDD_INPUTQUERY);
+    Dialog_FitWidth(&narrow, 100.0f);
+    EXPECT_FALSE(Dialog_Fits(narrow, 1000.0f, 1000.0f, small));
 }
 
 }  // namespace
