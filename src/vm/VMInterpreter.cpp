@@ -574,13 +574,6 @@ void VM_SetArgumentsSlot(NBObjectBase* locals, NBObjectBase* arguments)
     GC_PopRoot();
 }
 
-bool VM_NativeStackHalfFree()
-{
-    const NativeStack& stack = ThisNativeStack();
-    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return stack.end == 0 || (here > stack.end && here - stack.end >= stack.size / 2);
-}
-
 // ---------------------------------------------------------------------------
 // The loops
 
