@@ -279,8 +279,22 @@ void Runner_StartUp()
     TraceConsole->Output("Create Score Form\n");
     TraceConsole->Output("Create Load Form\n");
     TraceConsole->Output("Do The Work\n");
-    if (!DoTheWork())
+    if (!DoTheWork()) {
         EndPassWithoutGame();
+        return;
+    }
+    // Skeleton sprites that did not load were reported one by one while the
+    // sprites were read. The game has started all the same (its first
+    // room's creation code and Create events have run); the summary is an
+    // aborting error, which ends it before its first frame.
+    if (SkeletonSprite_ErrorCount() > 0) {
+        char text[1536];
+        snprintf(text, sizeof text,
+                 "Skeleton Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+                 SkeletonSprite_ErrorCount(), SkeletonSprite_LastError());
+        ShowErrorMessage(text, true);
+        EndPassWithoutGame();
+    }
 }
 
 bool DoTheWork()
@@ -290,16 +304,6 @@ bool DoTheWork()
     if (!LoadGameData()) {
         DebugConsole->Output("Failed to load the game\n");
         GameData_ReportFailure();
-        return false;
-    }
-    // Skeleton sprites that did not load were reported one by one while the
-    // sprites were read; the game does not start with them.
-    if (SkeletonSprite_ErrorCount() > 0) {
-        char text[1536];
-        snprintf(text, sizeof text,
-                 "Skeleton Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
-                 SkeletonSprite_ErrorCount(), SkeletonSprite_LastError());
-        ShowErrorMessage(text, true);
         return false;
     }
     // The store starts once the header has given its application id.
