@@ -343,9 +343,9 @@ bool s_shuttingDown = false;
 // Runner_EndProcess and caught only in RunGameCode; nothing else in the
 // program throws or catches. It is the sound way out of frames that own
 // things: every destructor on the way runs, so the guards give back what
-// they hold (DsMutex, the memory manager's and the request list's locks,
-// the values a built-in keeps referenced, the call-stack records, the
-// buffers of containers), while the game's objects, rooms and code they
+// they hold (DsMutex, the memory manager's lock, the values a built-in
+// keeps referenced, the call-stack records, the buffers of containers),
+// while the game's objects, rooms and code they
 // point at still exist, since the pass ends only once the unwind is over. A
 // non-local jump (longjmp) would skip those destructors: the locks would
 // stay held and the memory lost. A flag that every frame returns through
@@ -354,11 +354,11 @@ bool s_shuttingDown = false;
 // guard, is reset where it always was, by the code dropped at the unwind
 // point (GameEnd_DropRunningCode), the pass end or the next pass's start.
 // The frames between the unwind point and the error are all of this
-// program's C++ or libraries built with unwind tables (Box2D's world step
-// under collision events): no C library calls back into the game's code on
-// the main thread. Off the main thread, with no unwind point below (a test
-// driving the start-up itself), or while a pass already ends, the process
-// exits at once.
+// program's own C++, none of them noexcept: no library calls back into the
+// game's code (Box2D's contact listeners only queue the contacts whose
+// events run after the world step), and no destructor runs it. Off the main
+// thread, with no unwind point below (a test driving the start-up itself),
+// or while a pass already ends, the process exits at once.
 struct FatalPassEnd {};
 
 // Set while a pass step runs under the unwind point.
