@@ -280,8 +280,22 @@ void Runner_StartUp()
     TraceConsole->Output("Create Score Form\n");
     TraceConsole->Output("Create Load Form\n");
     TraceConsole->Output("Do The Work\n");
-    if (!DoTheWork())
+    if (!DoTheWork()) {
         EndPassWithoutGame();
+        return;
+    }
+    // Skeleton sprites that did not load were reported one by one while the
+    // sprites were read. The game has started all the same (its first
+    // room's creation code and Create events have run); the summary is an
+    // aborting error, which ends it before its first frame.
+    if (SkeletonSprite_ErrorCount() > 0) {
+        char text[1536];
+        snprintf(text, sizeof text,
+                 "Skeleton Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+                 SkeletonSprite_ErrorCount(), SkeletonSprite_LastError());
+        ShowErrorMessage(text, true);
+        EndPassWithoutGame();
+    }
 }
 
 bool DoTheWork()
@@ -291,16 +305,6 @@ bool DoTheWork()
     if (!LoadGameData()) {
         DebugConsole->Output("Failed to load the game\n");
         GameData_ReportFailure();
-        return false;
-    }
-    // Skeleton sprites that did not load were reported one by one while the
-    // sprites were read; the game does not start with them.
-    if (SkeletonSprite_ErrorCount() > 0) {
-        char text[1536];
-        snprintf(text, sizeof text,
-                 "Skeleton Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
-                 SkeletonSprite_ErrorCount(), SkeletonSprite_LastError());
-        ShowErrorMessage(text, true);
         return false;
     }
     // The store starts once the header has given its application id.
@@ -325,6 +329,66 @@ namespace {
 // Set while a pass shuts down: a fatal error met there ends the process at
 // once, since the shutdown is what its end would run.
 bool s_shuttingDown = false;
+
+// How a fatal error leaves the code that met it. The error is met deep in
+// the game's code: a built-in, the interpreter or the object runtime under
+// the event dispatch, the room step and the main loop. None of these frames
+// may go on (each would go on with the value that failed), and the next
+// passes must not run on top of them either: a launcher that runs game after
+// game would pile up the frames of every game that failed, with what they
+// hold, until the stack runs out. So the fatal end unwinds the native stack
+// to the pass step that ran the code (RunGameCode, the unwind point), and
+// the pass ends from there as after a normal end, its code dropped.
+//
+// The unwind is a C++ exception of this one type, thrown only by
+// Runner_EndProcess and caught only in RunGameCode; nothing else in the
+// program throws or catches. It is the sound way out of frames that own
+// things: every destructor on the way runs, so the guards give back what
+// they hold (DsMutex, the memory manager's lock, the values a built-in
+// keeps referenced, the call-stack records, the buffers of containers),
+// while the game's objects, rooms and code they
+// point at still exist, since the pass ends only once the unwind is over. A
+// non-local jump (longjmp) would skip those destructors: the locks would
+// stay held and the memory lost. A flag that every frame returns through
+// would need every caller of the error reporters to stop by hand, which
+// nothing checks. What a frame sets for its length by hand, outside a
+// guard, is reset where it always was, by the code dropped at the unwind
+// point (GameEnd_DropRunningCode), the pass end or the next pass's start.
+// The frames between the unwind point and the error are all of this
+// program's own C++, none of them noexcept: no library calls back into the
+// game's code (Box2D's contact listeners only queue the contacts whose
+// events run after the world step), and no destructor runs it. Off the main
+// thread, with no unwind point below (a test driving the start-up itself),
+// or while a pass already ends, the process exits at once.
+struct FatalPassEnd {};
+
+// Set while a pass step runs under the unwind point.
+bool s_unwindPoint = false;
+// Set from a fatal error until its pass has ended, with the error's exit
+// code.
+bool s_fatalEnd = false;
+int s_fatalCode = 0;
+
+// Runs a step of the pass that may run the game's code, as the unwind point
+// of a fatal error met in it: false when one ended the step (the code is
+// dropped and the game no longer runs).
+bool RunGameCode(void (*step)())
+{
+    s_unwindPoint = true;
+    bool finished = true;
+    try {
+        step();
+    } catch (const FatalPassEnd&) {
+        finished = false;
+        GameEnd_DropRunningCode();
+        // Nor do the events it was running count against the next game's
+        // depth.
+        EventRecursionDepth = 0;
+        GameRunning = false;
+    }
+    s_unwindPoint = false;
+    return finished;
+}
 
 }  // namespace
 
@@ -429,28 +493,33 @@ void Runner_PassStart()
         return;
     }
     ProcessEntry_MakeGameFileAbsolute();
-    Runner_Init();
-    Runner_StartUp();
+    RunGameCode([] {
+        Runner_Init();
+        Runner_StartUp();
+    });
 }
 
 bool Runner_PassIterate()
 {
     if (!GameRunning)
         return false;
-    IO_CopyPointerTable();
-    Profiler.BeginFrame();
-    RunLoop_Iteration();
-    if (Profiler.EndFrame())
-        ProfilerDump_Write();
-    TickDebugger();
-    Window_Pump();
+    RunGameCode([] {
+        IO_CopyPointerTable();
+        Profiler.BeginFrame();
+        RunLoop_Iteration();
+        if (Profiler.EndFrame())
+            ProfilerDump_Write();
+        TickDebugger();
+        Window_Pump();
+    });
     return GameRunning;
 }
 
 void Runner_PassEnd()
 {
     MainLoopRunning = false;
-    if (!GameRunning)
+    // A fatal error in the game's end code ends the game again without it.
+    if (!GameRunning && !RunGameCode(Run_EndGame))
         Run_EndGame();
     IO_End();
     WindowOps_Reset();
@@ -460,6 +529,13 @@ void Runner_PassEnd()
     Variables_FreeGlobal();
     NBObjectBase::ReleaseFreeList();
     FirstPass = false;
+    if (s_fatalEnd) {
+        GameCodeStopped = false;
+        s_fatalEnd = false;
+        // The process ends with the error's code unless a game follows.
+        if (!RestartRequested)
+            ExitCode = s_fatalCode;
+    }
 }
 
 namespace {
@@ -479,34 +555,13 @@ void RunPasses()
 
 void Runner_EndProcess(int code)
 {
-    // Set while a fatal end ends its pass: an error met on the way ends the
-    // process at once.
-    static bool s_ending = false;
-    if (s_ending || s_shuttingDown || !Process_IsMainThread())
+    if (s_fatalEnd || !s_unwindPoint || s_shuttingDown || !Process_IsMainThread())
         exit(code);
-    s_ending = true;
-    // The failed code never resumes: its frames stay on the native stack
-    // below the passes that follow, and nothing reads them again.
-    GameEnd_DropRunningCode();
-    // Nor do the events it was running count against the next game's depth.
-    EventRecursionDepth = 0;
-    GameRunning = false;
-    Runner_PassEnd();
-    GameCodeStopped = false;
-    s_ending = false;
-    // A launched game goes back to the game that launched it, unless the code
-    // dropped holds most of the stack (a stack overflow's): then the process
-    // ends as it does for a game on its own.
-    if (RestartRequested && !VM_NativeStackHalfFree()) {
-        DebugConsole->Output("The launching game does not come back: the failed game's code holds the stack\n");
-        RestartRequested = false;
-    }
-    if (RestartRequested) {
-        RunPasses();
-        code = ExitCode;
-    }
-    Runner_ProcessEnd();
-    exit(code);
+    s_fatalEnd = true;
+    s_fatalCode = code;
+    // No more of the game's code runs, even from a destructor on the way.
+    GameCodeStopped = true;
+    throw FatalPassEnd();
 }
 
 int Runner_Main(int count, const char* const* words)

@@ -47,14 +47,14 @@ void Runner_StartUp();
 bool DoTheWork();
 void Runner_Shutdown();
 // A fatal error's end, from inside the game's code, which it never returns
-// to: the code is dropped where it stands, and the pass ends as after a
+// to: the native stack unwinds to the pass step that ran the code (Runner.cpp
+// says how and why), the code is dropped, and the pass ends as after a
 // normal game end (the rooms ended, the game's open files and INI file
-// written, everything freed) without running more of the game's code. A game
-// launched by another then goes back to it: the passes that follow run from
-// here, on the native stack above the dropped code, and the process exits
-// with their exit code; not when the dropped code holds more than half of the
-// stack (a stack overflow), which ends the process. Otherwise the process
-// exits with code. An error met while the pass ends exits at once.
+// written, everything freed) without running more of the game's code. A
+// game launched by another then goes back to it in the next pass, however
+// many games failed before; otherwise the process exits with code. An error
+// met while the pass ends, off the main thread or with no pass step below
+// exits at once.
 [[noreturn]] void Runner_EndProcess(int code);
 // The memory manager's failure callback: a fatal run-time error.
 void Runner_OnAllocFailure(const char* text, int fatal);

@@ -1,6 +1,6 @@
 // Ending the running game: the request that the main loop carries out after
-// the frame, and the end after a fatal error, which leaves the code that
-// failed where it stands.
+// the frame, and the end after a fatal error, which never returns to the
+// code that failed.
 //
 // How a game ends, from the call that asks for it to the process's exit. A
 // run of the process is a series of passes (platform/Runner.h): RunPasses
@@ -44,16 +44,24 @@
 //   vm/RuntimeError ReportError (exit code 1) or vm/VMInterpreter VMError
 //   (exit code -1) -> vm/GameEnd GameEnd_Fatal -> g_VmServices.endProcess =
 //   platform/Runner Runner_EndProcess, which never returns:
-//     an error met while a pass already ends or shuts down, or off the main
-//     thread, exits the process at once;
-//     otherwise vm/GameEnd GameEnd_DropRunningCode (GameCodeStopped set),
-//     GameRunning false, Runner_PassEnd as for a normal end (no more of the
-//     game's code runs in it: its events return at once), GameCodeStopped
-//     cleared;
-//     then, when Runner_Relaunch made another pass due (the failed game was
-//     launched by another), RunPasses runs the passes that follow from here;
-//     Runner_ProcessEnd, and exit with the last pass's exit code (the
-//     error's, when no pass followed).
+//     an error met while a pass already ends or shuts down, off the main
+//     thread, or with no pass step below it exits the process at once;
+//     otherwise GameCodeStopped is set and the native stack unwinds (a C++
+//     exception, the program's only one) to the pass step that ran the
+//     code: platform/Runner RunGameCode in Runner_PassStart,
+//     Runner_PassIterate or Runner_PassEnd. On the way every frame's
+//     destructors run (their locks, values and buffers given back) while
+//     the game still exists. There vm/GameEnd GameEnd_DropRunningCode
+//     forgets the interpreter's pointers into the frames gone,
+//     EventRecursionDepth goes back to 0 and GameRunning false;
+//     Runner_PassIterate answers false, and Runner_PassEnd runs as for a
+//     normal end (no more of the game's code runs in it: its events return
+//     at once; an error in the game's end code ends it again without that
+//     code), GameCodeStopped cleared at its end;
+//     RunPasses goes round when Runner_Relaunch made another pass due (the
+//     failed game was launched by another), on a stack as empty as the
+//     first pass's; otherwise the process exits with the error's code
+//     (the last pass's exit code when passes followed).
 //
 // A launched game (nbg_player_run) and its launcher's return:
 //   platform/NimboFunctions F_NbgPlayerRun records GameChangeRequest (the
@@ -69,18 +77,9 @@
 //   <launcher>" (RestartRequested): the launcher starts again from its
 //   first room in a new pass (nbg_player_restarted answers 1), and its own
 //   end is then a normal one.
-//   After a fatal end of the launched game, those passes run inside
-//   Runner_EndProcess, on the native stack above the code that failed.
-//   Every native frame below Runner_EndProcess (main, Runner_Main,
-//   RunPasses, Runner_PassIterate, RunLoop_Iteration, the event dispatch,
-//   the interpreter, the built-in that met the error) is dead from then on:
-//   it never returns, its destructors and scope guards never run, and what
-//   it set for the length of its call is never put back. Whatever such a
-//   frame sets for that length must therefore be reset by the fatal end,
-//   the pass end or the next pass's start, as GameEnd_DropRunningCode does
-//   for the interpreter's pointers into those frames.
-//   When the dead frames hold more than half of the native stack (a stack
-//   overflow's), the launcher does not come back and the process exits.
+//   After a fatal end of the launched game, those passes run in the same
+//   loop, the failed game's frames unwound: a launcher survives any number
+//   of failed games.
 #pragma once
 
 struct ScriptValue;
@@ -99,13 +98,12 @@ void EndGame(int argCount, const ScriptValue* args);
 // stand-in that returns (a test's) lets it return.
 void GameEnd_Fatal(int code);
 
-// Set once the code that met a fatal error has been dropped: no more of the
-// game's code runs in this pass (code entries, scripts and functions the
+// Set from a fatal error on: no more of the game's code runs in this pass (code entries, scripts and functions the
 // runtime calls return at once, their results untouched). The fatal end
 // clears it when the pass is over.
 extern bool GameCodeStopped;
 
-// Drops the running code where it stands, after a fatal error: nothing reads
+// Drops the running code after a fatal error has unwound it: nothing reads
 // its frames again (the call stack, the interpreter's frame chain and the
 // arguments of the running call are forgotten, as their code and names are
 // about to be freed, and the event context it set goes back to none) and

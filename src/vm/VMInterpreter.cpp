@@ -122,6 +122,19 @@ void GiveBackBlock(uint8_t* block)
         MemFree(block);
 }
 
+// Gives a run's value stack block back when the run is left before it
+// finishes: a fatal error unwinds the native stack past it (a finished run
+// has given its block back and cleared it). Without it every failed game
+// would keep a block of the pool.
+struct UnfinishedRunBlock {
+    VMFrame* frame;
+    ~UnfinishedRunBlock()
+    {
+        if (frame->stackBlock != nullptr)
+            GiveBackBlock(frame->stackBlock);
+    }
+};
+
 }  // namespace
 
 void VM_FreeLocalsObject(VMFrame* frame, bool keepMap)
@@ -574,13 +587,6 @@ void VM_SetArgumentsSlot(NBObjectBase* locals, NBObjectBase* arguments)
     GC_PopRoot();
 }
 
-bool VM_NativeStackHalfFree()
-{
-    const NativeStack& stack = ThisNativeStack();
-    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return stack.end == 0 || (here > stack.end && here - stack.end >= stack.size / 2);
-}
-
 // ---------------------------------------------------------------------------
 // The loops
 
@@ -657,6 +663,7 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
             FatalOutOfMemory(static_cast<size_t>(size));
         frame.stackSize = static_cast<int32_t>(size);
     }
+    const UnfinishedRunBlock unfinished{&frame};
     frame.codeEntry = code;
     frame.buffer = buffer;
     frame.code = buffer->code;
@@ -713,6 +720,7 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     if (!accepted) {
         VMError(&frame, "%s", buffer->refusal != nullptr ? buffer->refusal : "code refused");
         GiveBackBlock(frame.stackBlock);
+        frame.stackBlock = nullptr;
         VM_FreeOwnLocals(&frame, false);
     } else if (DebugServer != nullptr) {
         ExecuteLoop(&frame, result, false);

@@ -259,13 +259,11 @@ void VMError(VMFrame* frame, const char* format, ...) __attribute__((format(prin
 // A stack overflow of the running code (script recursion past the value
 // stack's limit, or nested runs that would exhaust the native stack): with
 // "-headless" the report "Stack overflow detected - <name>" goes through
-// ReportError, otherwise the services' stack overflow notice is shown (the
-// platform's message box, captioned "Stack overflow..."); then the process
+// ReportError, whose fatal end does not return (the game ends as after any
+// fatal error); otherwise the services' stack overflow notice is shown (the
+// platform's message box, captioned "Stack overflow...") and the process
 // ends with exit code 1.
 [[noreturn]] void VM_StackOverflow(const char* name);
-// True when at least half of the running thread's native stack is left
-// below the caller (also when the system does not say how large it is).
-bool VM_NativeStackHalfFree();
 
 // A new locals object of slotCount unset slots, class name "Locals", no
 // enclosing scope.

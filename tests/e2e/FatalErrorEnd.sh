@@ -12,8 +12,8 @@
 # extra target, when the error or the end comes.
 #
 # The game runs on its own, or launched by another game (nbg_player_run),
-# which it must go back to once it has ended (not after a stack overflow,
-# whose code holds the stack: the process ends then). Either way: the code
+# which it must go back to once it has ended (after a stack overflow too:
+# the failed code's frames are unwound). Either way: the code
 # after the failing line never runs, the one error is reported once (a
 # normal end reports none), the text file and the INI file reach the save
 # folder, the shutdown frees everything without a sanitizer report (leaks
@@ -316,12 +316,7 @@ run_row() {
     ini=$(find save -name settings.ini)
     [ -n "$notes" ] && [ "$(cat "$notes")" = kept ] || problems+=("the open text file was not written")
     [ -n "$ini" ] && grep -q '^key *= *"\?kept"\?' "$ini" || problems+=("the open INI file was not written")
-    if [ "$run" = launched ] && [ "$error" = overflow ]; then
-        # The failed game's code holds the stack: the process ends.
-        [ "$(count 'launcher is back' log.txt)" = 0 ] || problems+=("the launching game came back onto a full stack")
-        [ "$(count 'The launching game does not come back' log.txt)" = 1 ] ||
-            problems+=("no word of why the launching game does not come back")
-    elif [ "$run" = launched ]; then
+    if [ "$run" = launched ]; then
         [ "$(count 'launcher is back' log.txt)" = 1 ] || problems+=("the launching game did not come back once")
         # After the error, or after the launch when the launched game ends
         # normally.

@@ -5,6 +5,7 @@
 // target included.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -85,7 +86,8 @@ TEST(GameEndFree, AVertexFormatIdOfAnEarlierRunIsRefused)
     const std::string previousStyle = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Both later runs end at the refusal: the launched game, and then the
-    // launching one it goes back to.
+    // launching one it goes back to, whose error's exit code is the
+    // process's.
     EXPECT_EXIT(
         {
             dup2(2, 1);
@@ -97,7 +99,7 @@ TEST(GameEndFree, AVertexFormatIdOfAnEarlierRunIsRefused)
             run.Frames(2);
             run.NextPass();
             run.Frames(2);
-            run.Finish();
+            exit(run.Finish());
         },
         testing::ExitedWithCode(1),
         "16777216\n(.|\n)*16777217\nstale format\n(.|\n)*Illegal vertex format specified(.|\n)*"

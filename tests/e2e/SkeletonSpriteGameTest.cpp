@@ -4,7 +4,8 @@
 // that owns them, its animation event reaching the instance with
 // event_data, draw_skeleton from another object's draw event, the
 // tint-black colour and the bounds lines under game shaders, and a skeleton
-// record that does not decode reported once and ending the start-up.
+// record that does not decode reported once and ending the game once its
+// first room has started.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -211,16 +212,40 @@ TEST_F(SkeletonSpriteGameTest, GameShadersGetEachSlotsTintBlackAndTheBoundsLines
     EXPECT_EQ(run.Finish(), 0) << run.Output();
 }
 
-TEST_F(SkeletonSpriteGameTest, ASkeletonRecordThatDoesNotDecodeIsReportedOnceAndEndsTheStart)
+// A game whose first room's code says what runs: its instance's Create
+// event, the instance's and the room's creation code, and its Step event.
+std::string StartProbeGame(const std::string& json)
+{
+    return "game name=\"Bones\" width=64 height=48 v2=1\n"
+           "code\n"
+           ".entry o_create\n" +
+           Print(Text("create event")) + "    exit.i\n.entry o_step\n" + Print(Text("step event")) +
+           "    exit.i\n.entry i_create\n" + Print(Text("instance creation code")) + "    exit.i\n.entry rm_create\n" +
+           Print(Text("room creation code")) +
+           "    exit.i\nend\n"
+           "sprite spr_hero file=\"" +
+           json +
+           "\"\n"
+           "object o_probe\n"
+           "    event create code=o_create\n"
+           "    event step 0 code=o_step\n"
+           "end\n"
+           "room rm width=64 height=48 speed=30 code=rm_create\n"
+           "    instance o_probe x=0 y=0 code=i_create\n"
+           "end\n";
+}
+
+TEST_F(SkeletonSpriteGameTest, ASkeletonRecordThatDoesNotDecodeIsReportedOnceAndEndsTheGameOnceStarted)
 {
     // A skeleton text the reader refuses: the record is reported, the load
-    // goes on, and the start-up ends with the count.
+    // goes on, the game starts (its first room's Create event and creation
+    // code run), and then the count ends it before its first step.
     FILE* out = fopen((m_folder + "hero.json").c_str(), "wb");
     ASSERT_NE(out, nullptr);
     fputs("{\"bones\": [ { \"name\": 7 } ]}", out);
     fclose(out);
     GameRun run;
-    run.WriteGame(Game(m_folder + "hero.json").c_str());
+    run.WriteGame(StartProbeGame(m_folder + "hero.json").c_str());
     run.Start();
     EXPECT_EQ(run.Frames(2), 0) << "the game does not run";
     EXPECT_EQ(run.Finish(), 1);
@@ -230,7 +255,14 @@ TEST_F(SkeletonSpriteGameTest, ASkeletonRecordThatDoesNotDecodeIsReportedOnceAnd
     const size_t first = output.find(report);
     ASSERT_NE(first, std::string::npos) << output;
     EXPECT_EQ(output.find(report, first + 1), std::string::npos) << "reported once";
-    EXPECT_NE(output.find("Skeleton Errors Detected: 1 errors found - last error:"), std::string::npos) << output;
+    const size_t summary = output.find("Skeleton Errors Detected: 1 errors found - last error:");
+    ASSERT_NE(summary, std::string::npos) << output;
+    for (const char* ran : {"create event\n", "instance creation code\n", "room creation code\n"}) {
+        const size_t at = output.find(ran);
+        EXPECT_NE(at, std::string::npos) << ran << output;
+        EXPECT_LT(at, summary) << ran << " runs before the error ends the game\n" << output;
+    }
+    EXPECT_EQ(output.find("step event"), std::string::npos) << output;
 }
 
 }  // namespace
