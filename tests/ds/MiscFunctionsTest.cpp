@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -291,9 +292,11 @@ TEST_F(MiscBuiltins, InstanceVariablesByName)
     Instance_Record(second)->m_instanceFlags = 0;
 
     const Value names = CallBuiltin("variable_instance_get_names", {100011});
+    // In the member map's order, which follows the names' variable ids: those
+    // depend on which test named a variable first, so the order is not pinned.
     ASSERT_EQ(names.Length(), 2);
-    EXPECT_STREQ(StringValueText(&names.At(0)), "hp");
-    EXPECT_STREQ(StringValueText(&names.At(1)), "name");
+    std::set<std::string> listed = {StringValueText(&names.At(0)), StringValueText(&names.At(1))};
+    EXPECT_EQ(listed, (std::set<std::string>{"hp", "name"}));
     const Value none = CallBuiltin("variable_instance_get_names", {100010});
     ASSERT_EQ(none.Kind(), KIND_ARRAY);
     EXPECT_EQ(none.Length(), 0);
