@@ -151,10 +151,11 @@ TEST_P(CollectorPaceTest, MemoryStaysBoundedAndDisposeMethodsRunSoonAfterTheDrop
     // A collector that falls behind fails here within a few steps of the
     // bound, before the process holds gigabytes.
     const long ceiling = before + (kSanitized ? limit + kSanitizerAside : limit);
-    ASSERT_TRUE(RunSteps(game, 599, ceiling)) << "over " << (ceiling - before) / kMB << " MB before step 600";
+    ASSERT_TRUE(RunSteps(game, 599, ceiling))
+        << "over " << (ceiling - before) / kMB << " MB (or the game ended) before step 600";
     const long at600 = StatusKb("VmRSS");
     ASSERT_TRUE(RunSteps(game, kSteps - 600, ceiling))
-        << "over " << (ceiling - before) / kMB << " MB before step " << kSteps;
+        << "over " << (ceiling - before) / kMB << " MB (or the game ended) before step " << kSteps;
     const long atEnd = StatusKb("VmRSS");
     const long peak = StatusKb("VmHWM");
     const std::string output = game.Output();
