@@ -20,9 +20,14 @@ bool GC_Multithreaded();
 // Microseconds a GC_Tick may spend on a collection before it leaves the rest
 // to the next tick, once it has paid the work it owes for the objects the
 // game made since the tick before (each tick moves it on by at least a batch
-// of work; a collection open for more than four ticks is finished whole by
-// the next). 500 at start: a tick of a game whose garbage fits, with the last
-// batch of work after its deadline, stays within a millisecond.
+// of work). Paced, the deadline is dropped and a tick finishes the
+// collection whole once both hold: the collection has been open for more
+// than four ticks, and the game has made, since it opened, at least twice
+// the generation's live set as marking traced it and at least 16,384
+// objects (the backstop, WholeAfter in GCTick.cpp). Until the game has made
+// that many, a collection stays open, in slices, however many ticks pass.
+// 500 at start: a tick of a game whose garbage fits, with the last batch of
+// work after its deadline, stays within a millisecond.
 int64_t GC_TickBudget();
 void GC_SetTickBudget(int64_t microseconds);
 // Units of work (about one object, value or table entry visited each) a

@@ -14,16 +14,27 @@
 //   flight, and the objects of a batch in flight not at all: they are out
 //   of the object table and every remembered set before the request.
 // - On the thread: ClearMembers of each object of the batch, nothing else.
-//   Its steps and their locks:
+//   Two different locks serve it, taken in one order only: the
+//   reference-count lock (RefCountLock, a Mutex that happens to be named
+//   "MemoryManagerMutex", re-entrant) and, inside it, the memory manager's
+//   own lock (ManagerLock in MemoryManager.cpp, re-entrant, unnamed). The
+//   manager's lock never takes the reference-count lock while held: it
+//   covers only the manager's own lists. Its steps and their locks:
 //   - the slot array's and member map's values released: a string's or an
-//     array record's count goes down under the reference-count lock
-//     (RefCountLock, "MemoryManagerMutex", re-entrant), which covers the
-//     freeing of a record that reaches zero and of what its elements hold;
-//     an owned pointer's pointee (a ptr value with FLAG_OWNS_POINTER) is
-//     deleted here, its destructor running on this thread;
+//     array record's count goes down under the reference-count lock, which
+//     covers the freeing of a record that reaches zero and of what its
+//     elements hold; an owned pointer's pointee (a ptr value with
+//     FLAG_OWNS_POINTER) is deleted here, its destructor running on this
+//     thread;
+//   - a record that reaches zero while another is being freed (an array
+//     nested in a freed one) goes on the thread's pending list of records
+//     (t_pendingRecords in ScriptValue.cpp), and the outermost free takes
+//     them one after another: arrays nested a hundred thousand deep need no
+//     native stack as deep;
 //   - the slot array, a member map too large to keep, a record's rows and a
-//     string's text go back to the allocator under its lock
-//     ("MemoryManagerMutex");
+//     string's text go back to the allocator, taking the manager's lock
+//     nested in the reference-count lock where a release holds that one
+//     (blocks of up to 512 bytes go to the thread's own cache without it);
 //   - the map's member slots go on the thread's own chain (no lock: the
 //     main thread takes it only after the batch), never to MemberSlotPool;
 //   - regular-expression blocks go back to the C heap (its own locking).
@@ -32,8 +43,12 @@
 //   gathered.
 // - The batch's hand-over: the counters under CollectorThread::lock; the
 //   thread raises the finished count after its batch, and the main thread
-//   waits for it before it opens a collection, takes the chains back, or
-//   grows the batch.
+//   waits for it before it opens a collection or takes the chains back.
+//   The batch never grows under the thread: when the object table grows
+//   while a batch is in flight, GCThread_ReservePending skips the growth
+//   (it does not wait), and the list grows instead when the sweep pushes
+//   past its capacity, which it does only once the collection it belongs to
+//   has waited for the batch before.
 #include <pthread.h>
 
 #include <algorithm>

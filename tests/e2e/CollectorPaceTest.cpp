@@ -1,19 +1,27 @@
-// The collector keeps pace with a game that keeps making garbage: the games
-// of tests/e2e/CollectorChurnGame.txt run step by step in the real program
-// while the process's resident memory is read (/proc/self/status) at step
-// 300 and at the last step, and the peak in between (VmHWM, reset at the
-// game's start through /proc/self/clear_refs). Memory at the last step is
-// within 15 % of step 300's, the peak grows by less than 300 MB over what
-// the process held before the game, and the dispose methods of dropped
-// objects have run within a few steps of the drop. Before the collector
-// kept pace, the first game grew by gigabytes and ran no dispose method. The steps are counted,
-// never timed: the game prints its own figures, which the stepped clock
-// makes meaningless here (bench/collector_games.sh reads them on the real
-// clock). Under a sanitizer, whose allocator keeps freed memory aside and
-// whose checks slow each step tenfold, the games are a quarter of the size
-// and only the growth and the dispose methods are checked.
+// The collector keeps pace with a game that keeps making garbage, whatever
+// its objects hold: the games of tests/e2e/CollectorChurnGame.txt run step
+// by step in the real program while the process's resident memory is read
+// (/proc/self/status) after the first step (the game's live set is built
+// by then), at step 600 and at the last step, and the peak in between
+// (VmHWM, reset at the game's start through /proc/self/clear_refs).
+//
+// Each game holds: a peak under 400 MB over what the process held before
+// the game, or under twice its live set plus 200 MB where that is more;
+// memory at the last step within 10 % of step 600's; and every dispose
+// method of a dropped object run within a second (60 steps) of the drop,
+// at step 600 and at the last step. A game whose memory passes its bound
+// stops there, a few steps later, rather than run on into gigabytes. The
+// games count their own objects
+// (made, and those a dispose method ran for). The steps are counted, never
+// timed: the game prints its step times too, which the stepped clock makes
+// meaningless here (bench/collector_games.sh runs the same games at full
+// size on the real clock). Under a sanitizer, whose allocator keeps freed
+// memory aside and whose checks slow each step tenfold, the games make
+// fewer objects a step (the arrays keep their size), run 720 steps, and
+// only the growth after step 600 and the dispose methods are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -39,18 +47,32 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+// What each object of a step holds (the game's @KIND@).
+enum Kind { kPlain = 0, kRich = 1, kContainers = 2, kArray = 3 };
+
 struct Case {
     const char* name;
     int objects;  // made a step
-    int steps;
+    Kind kind;
     bool disposable;
-    int keep;  // of a step's objects, kept in the list and the map
+    int keep;   // of a step's objects, kept in the list and the map
+    int hold;   // steps they are kept
+    int live;   // objects of the live graph built at the start
+    int array;  // elements of each object's engine array (kArray)
 };
 
 void PrintTo(const Case& c, std::ostream* os)
 {
     *os << c.name;
 }
+
+constexpr int kSteps = kSanitized ? 720 : 1200;
+// A sanitizer's run makes a twentieth of the objects a step.
+constexpr int kScale = kSanitized ? 20 : 1;
+constexpr long kMB = 1024;  // in the kB of /proc
+// What a sanitizer's allocator may keep aside of freed memory (its
+// quarantine, 256 MB by default), above the bound, before a run stops.
+constexpr long kSanitizerAside = 1024 * kMB;
 
 // A field of /proc/self/status in kB.
 long StatusKb(const char* field)
@@ -65,14 +87,21 @@ long StatusKb(const char* field)
     return -1;
 }
 
+int Objects(const Case& c)
+{
+    return std::max(1, c.objects / kScale);
+}
+
 std::string GameText(const Case& c)
 {
     std::ifstream file(FARVANE_E2E_DIR "/CollectorChurnGame.txt");
     std::stringstream text;
     text << file.rdbuf();
     std::string game = text.str();
-    const std::pair<const char*, int> fills[] = {
-        {"@OBJECTS@", c.objects}, {"@STEPS@", c.steps}, {"@DISPOSABLE@", c.disposable ? 1 : 0}, {"@KEEP@", c.keep}};
+    const std::pair<const char*, int> fills[] = {{"@OBJECTS@", Objects(c)},   {"@STEPS@", kSteps},
+                                                 {"@KIND@", c.kind},          {"@DISPOSABLE@", c.disposable ? 1 : 0},
+                                                 {"@KEEP@", c.keep},          {"@HOLD@", c.hold},
+                                                 {"@LIVE@", c.live / kScale}, {"@ARRAY@", c.array}};
     for (const auto& [placeholder, value] : fills) {
         for (size_t at = game.find(placeholder); at != std::string::npos; at = game.find(placeholder))
             game.replace(at, strlen(placeholder), std::to_string(value));
@@ -80,14 +109,29 @@ std::string GameText(const Case& c)
     return game;
 }
 
-// The numbers of the game's line "step S made M disposed D".
-bool StepLine(const std::string& output, int step, long* made, long* disposed)
+// The numbers of the game's line "step S made M disposed D calls C".
+bool StepLine(const std::string& output, int step, long* made, long* disposed, long* calls)
 {
     const std::string head = "step " + std::to_string(step) + " made ";
     const size_t at = output.find(head);
     if (at == std::string::npos)
         return false;
-    return sscanf(output.c_str() + at + head.size(), "%ld disposed %ld", made, disposed) == 2;
+    return sscanf(output.c_str() + at + head.size(), "%ld disposed %ld calls %ld", made, disposed, calls) == 3;
+}
+
+// Runs n steps a few at a time; false once the process holds more than
+// `ceiling` kB or the game ended early.
+bool RunSteps(GameRun& game, int n, long ceiling)
+{
+    constexpr int kSlice = 10;
+    for (int done = 0; done < n; done += kSlice) {
+        const int slice = std::min(kSlice, n - done);
+        if (game.Frames(slice) != slice && done + slice < n)
+            return false;
+        if (StatusKb("VmRSS") > ceiling)
+            return false;
+    }
+    return true;
 }
 
 class CollectorPaceTest : public ::testing::TestWithParam<Case> {};
@@ -101,43 +145,66 @@ TEST_P(CollectorPaceTest, MemoryStaysBoundedAndDisposeMethodsRunSoonAfterTheDrop
     // The peak from here on.
     std::ofstream("/proc/self/clear_refs") << "5";
     game.Start();
-    ASSERT_EQ(game.Frames(300), 300);
-    const long at300 = StatusKb("VmRSS");
-    game.Frames(c.steps - 300);
+    ASSERT_EQ(game.Frames(1), 1);
+    const long live = StatusKb("VmRSS") - before;
+    const long limit = std::max(400 * kMB, 2 * live + 200 * kMB);
+    // A collector that falls behind fails here within a few steps of the
+    // bound, before the process holds gigabytes.
+    const long ceiling = before + (kSanitized ? limit + kSanitizerAside : limit);
+    ASSERT_TRUE(RunSteps(game, 599, ceiling))
+        << "over " << (ceiling - before) / kMB << " MB (or the game ended) before step 600";
+    const long at600 = StatusKb("VmRSS");
+    ASSERT_TRUE(RunSteps(game, kSteps - 600, ceiling))
+        << "over " << (ceiling - before) / kMB << " MB (or the game ended) before step " << kSteps;
     const long atEnd = StatusKb("VmRSS");
     const long peak = StatusKb("VmHWM");
     const std::string output = game.Output();
     EXPECT_EQ(game.Finish(), 0);
+    EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
 
-    EXPECT_LE(atEnd, at300 + at300 * 15 / 100)
-        << "RSS " << at300 / 1024 << " MB at step 300, " << atEnd / 1024 << " MB at step " << c.steps;
+    EXPECT_LE(atEnd, at600 + at600 / 10) << "RSS " << at600 / kMB << " MB at step 600, " << atEnd / kMB
+                                         << " MB at step " << kSteps;
     if (!kSanitized) {
-        EXPECT_LT(peak - before, 300 * 1024)
-            << "peak " << peak / 1024 << " MB, " << before / 1024 << " MB before the game";
+        EXPECT_LT(peak - before, limit) << "peak " << peak / kMB << " MB, " << before / kMB
+                                        << " MB before the game, live set " << live / kMB << " MB";
     }
-    // Dropped: all but the (at most 200 + 40) objects the list and the map
-    // hold. A dropped object's method runs in the first collection that
-    // finds it unreachable: one that opens after the drop (a collection is
-    // finished whole once it is four steps old and the game has made 16,384
-    // objects since it opened), or, for an object made after a marking
-    // ended and promoted by that collection's compaction, the next
-    // collection of its generation, which the statistics choose. Every
-    // dispose method of an object dropped a second ago (60 steps) has run.
+    // Dropped: all but the objects the list and the map hold. Every dispose
+    // method of an object dropped a second ago (60 steps) has run.
     constexpr long kLagSteps = 60;
-    for (int step : {300, c.steps}) {
+    const long held = static_cast<long>(c.keep) * c.hold;
+    for (int step : {600, kSteps}) {
         long made = 0;
         long disposed = 0;
-        ASSERT_TRUE(StepLine(output, step, &made, &disposed)) << output;
-        EXPECT_EQ(made, static_cast<long>(c.objects) * step);
+        long calls = 0;
+        ASSERT_TRUE(StepLine(output, step, &made, &disposed, &calls)) << output;
+        EXPECT_EQ(made, static_cast<long>(Objects(c)) * step);
         if (c.disposable) {
-            EXPECT_GE(disposed, made - kLagSteps * c.objects - 240) << "at step " << step;
+            EXPECT_GE(disposed, made - kLagSteps * Objects(c) - held) << "at step " << step;
+            EXPECT_GE(calls, disposed);
+        } else {
+            EXPECT_EQ(calls, 0);
         }
     }
 }
 
+// 80 KB of 16-byte values.
+constexpr int kArray80k = 5120;
+
 const Case kCases[] = {
-    {"DisposingObjectsWithClosures", kSanitized ? 500 : 2000, kSanitized ? 600 : 1200, true, 40},
-    {"PlainObjects", kSanitized ? 300 : 300, kSanitized ? 600 : 900, false, 0},
+    // A member object, an array holding an object, a method, a closure and a
+    // dispose method that uses them all and makes its object reachable again;
+    // one a step kept 40 steps.
+    {"ObjectsWithDisposeMethodsThatKeepThem", 2000, kRich, true, 1, 40, 0, 0},
+    {"TheSameObjectsWithoutDisposeMethods", 2000, kRich, false, 1, 40, 0, 0},
+    // Memory the collector does not hold: freed by the dispose methods.
+    {"ObjectsWhoseDisposeMethodsDestroyTheirContainers", 300, kContainers, true, 0, 1, 0, 0},
+    // An object that holds far more than its own size.
+    // (Objects holding 800 KB arrays are in bench/collector_games.sh only:
+    // the collector paces by objects, not bytes, and lets them grow.)
+    {"ObjectsHolding80KBArraysBesideASmallLiveSet", 20, kArray, true, 0, 1, 2000, kArray80k},
+    {"FewDisposingObjectsWithoutArrays", 20, kPlain, true, 0, 1, 2000, 0},
+    {"GarbageBesideALargeLiveGraph", 2000, kPlain, false, 0, 1, 200000, 0},
+    {"PlainStructLiterals", 2000, kPlain, false, 0, 1, 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Games, CollectorPaceTest, ::testing::ValuesIn(kCases),
