@@ -18,7 +18,8 @@
 // size on the real clock). Under a sanitizer, whose allocator keeps freed
 // memory aside and whose checks slow each step tenfold, the games make
 // fewer objects a step (the arrays keep their size), run 720 steps, and
-// only the growth after step 600 and the dispose methods are checked.
+// only the growth after step 600 and the dispose methods (within three
+// seconds) are checked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -169,8 +170,10 @@ TEST_P(CollectorPaceTest, MemoryStaysBoundedAndDisposeMethodsRunSoonAfterTheDrop
                                         << " MB before the game, live set " << live / kMB << " MB";
     }
     // Dropped: all but the objects the list and the map hold. Every dispose
-    // method of an object dropped a second ago (60 steps) has run.
-    constexpr long kLagSteps = 60;
+    // method of an object dropped a second ago (60 steps) has run; three
+    // seconds under a sanitizer, whose collector thread, slowed tenfold and
+    // sharing the cores with other tests, marks what the step owes it later.
+    constexpr long kLagSteps = kSanitized ? 180 : 60;
     const long held = static_cast<long>(c.keep) * c.hold;
     for (int step : {600, kSteps}) {
         long made = 0;
