@@ -228,8 +228,11 @@ void GC_ResetGenerations()
     GC.tickCounter = 0;
     for (GCGeneration& record : GC.generations)
         record.Reset();
-    // The next game's pace is its own.
+    // The next game's pace and heap goal are its own.
     GC.addedAtTick = ObjectTable.added;
+    GC.heapAtTick = -1;
+    GC.goal = HeapGoal{};
+    GC.followUpNext = false;
     for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {
         GC.unitsPerObject[g] = 0.0;
         GC.tracedLive[g] = -1;

@@ -14,6 +14,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <condition_variable>
@@ -84,6 +85,8 @@ struct MarkWindow {
     bool marked = false;  // the marking is done
     bool swept = false;   // every unreachable object is freed
     int32_t ticks = 0;    // ticks it has taken so far
+    // Ticks it has taken since it ran late (GCTick.cpp).
+    int32_t lateTicks = 0;
     // Units of work it has taken so far.
     int64_t units = 0;
     int32_t tableCount = 0;  // objects in the table when it opened
@@ -91,6 +94,35 @@ struct MarkWindow {
     // generation's live set as known then (GCTick.cpp).
     uint64_t addedAtOpen = 0;
     int32_t liveAtOpen = 0;
+    // What the game has allocated since it opened, in objects' worth (objects
+    // made, and the heap's growth in big blocks; GCTick.cpp).
+    int64_t made = 0;
+    // Opened because the heap reached its goal, or to free what the
+    // collection before it kept for its dispose methods (a follow-up, which
+    // opens no other for that reason): either finishes within a few ticks
+    // (GCTick.cpp).
+    bool forGoal = false;
+    bool followUp = false;
+};
+
+// The heap goal (GCTick.cpp): once the heap's big blocks or the object table
+// reach it, the next collection opened is of every generation. It is set
+// from what survived the last collection of every generation: the big blocks
+// in use when it opened less those it freed (a snapshot, so that what the
+// game allocated while it was open cannot raise it), and the objects its
+// marking traced.
+struct HeapGoal {
+    int64_t heapBytes = 0;  // 0 before the first measure: the floor stands
+    int32_t objects = 0;
+    // The measure of the collection of every generation under way: the big
+    // blocks in use when it opened, and those it freed so far (the main
+    // thread's frees in its ticks, its dispose methods' among them, then
+    // the collector thread's batch).
+    bool measuring = false;      // open: its ticks' frees count
+    bool pending = false;        // over: its batch's frees still to come
+    bool keptByDispose = false;  // its dispose methods kept objects that its follow-up frees
+    int64_t heapAtOpen = 0;
+    int64_t freed = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -268,6 +300,13 @@ struct CollectorThread {
     NBObjectBase* freedHead = nullptr;
     NBObjectBase* freedTail = nullptr;
     MemberSlotList freedSlots;
+    // The big-block bytes the last batch freed: written by the thread
+    // before it raises the finished count, read by the main thread after.
+    uint64_t batchBigBlockBytesFreed = 0;
+    // The big-block bytes the thread has freed in all, raised as it frees:
+    // the main thread reads it each tick, so that what the thread gave back
+    // does not hide what the game allocated meanwhile.
+    std::atomic<uint64_t> bigBlockBytesFreed{0};
     // Pacing, thread only.
     int64_t previousStart = -1;
     double pause = -1.0;
@@ -291,6 +330,10 @@ struct GCState {
     // ever entered at the last tick, and the units of work each generation's
     // last collection took for each object the table held when it opened.
     uint64_t addedAtTick = 0;
+    // The heap's big blocks in use at the end of the last tick (-1: not yet
+    // read, so that a game's first tick owes nothing for its loading).
+    int64_t heapAtTick = -1;
+    uint64_t threadFreedAtTick = 0;
     // The last tick found the collector thread's batch in flight and left
     // the next collection unopened.
     bool openDeferred = false;
@@ -300,6 +343,10 @@ struct GCState {
     // keeps nor what the game made while it was open (GC_EndMarking); -1
     // before its first.
     int32_t tracedLive[GC_GENERATION_COUNT] = {-1, -1, -1, -1};
+    HeapGoal goal;
+    // The collection just ended ran dispose methods, whose objects survive
+    // it: the next one collects at least its generation (GCTick.cpp).
+    bool followUpNext = false;
 
     // The generation records and the generation GC_Tick collects next,
     // chosen from their statistics (GCGeneration.cpp); the tick counter

@@ -18,14 +18,20 @@ void GC_SetDisposeEnabled(bool enabled);
 // The requested multi-threaded clearing (GC_SetMultithreaded).
 bool GC_Multithreaded();
 // Microseconds a GC_Tick may spend on a collection before it leaves the rest
-// to the next tick, once it has paid the work it owes for the objects the
-// game made since the tick before (each tick moves it on by at least a batch
-// of work). Paced, the deadline is dropped and a tick finishes the
-// collection whole once both hold: the collection has been open for more
-// than four ticks, and the game has made, since it opened, at least twice
-// the generation's live set as marking traced it and at least 16,384
-// objects (the backstop, WholeAfter in GCTick.cpp). Until the game has made
-// that many, a collection stays open, in slices, however many ticks pass.
+// to the next tick, once it has paid the work it owes (each tick moves it
+// on by at least a batch of work). Paced, a tick owes twice its
+// generation's rate for what the game allocated since the tick before
+// (objects made, and the big blocks' growth at 64 bytes an object); a due
+// collection (opened for the heap goal, or a follow-up of dispose methods)
+// at least a sixteenth of the collection's expected work; and one that runs
+// late a sixteenth more each tick. Paced, the deadline is dropped and a tick
+// finishes the collection whole once both hold: the collection has been
+// open for more than four ticks, and the game has allocated, since it
+// opened, at least twice the generation's live set as marking traced it, at
+// least 16,384 objects' worth and at least the whole heap's live set (the
+// backstop, WholeAfter in GCTick.cpp); it runs late from half that on, and a
+// due one after sixteen ticks too. Unpaced, a collection stays open, in
+// slices, however many ticks pass.
 // 500 at start: a tick of a game whose garbage fits, with the last batch of
 // work after its deadline, stays within a millisecond.
 int64_t GC_TickBudget();
@@ -36,10 +42,12 @@ void GC_SetTickBudget(int64_t microseconds);
 // tick does independent of the machine's speed and load (but for a
 // collection finished whole).
 void GC_SetTickWork(int64_t units);
-// The pace kept with the game's allocation (the work a tick owes for the
-// objects made, and the whole finish of a collection open for more than
-// four ticks): on at start. Off, the time budget and the work allowance
-// alone bound each tick, as tests of the slices want.
+// The pace kept with the game's allocation (the work a tick owes for what
+// the game allocated, the backstop, the heap goal and the follow-up of
+// dispose methods): on at
+// start. Off, the time budget and the work allowance alone bound each tick,
+// and the generations' statistics alone choose the next, as tests of the
+// slices and of the generation order want.
 void GC_SetPaced(bool paced);
 
 // Generation g's record (0-3), to read.

@@ -41,6 +41,10 @@
 //   The thread never takes "DsMutex": the data structures give up their
 //   objects on the main thread, under that lock, while the roots are
 //   gathered.
+// - The big-block bytes the thread freed: a running total the thread
+//   raises after each object (an atomic, no lock) and the main thread reads
+//   at each tick, so that the pace does not take the thread's frees for the
+//   game's; and the batch's own total, handed over with the batch.
 // - The batch's hand-over: the counters under CollectorThread::lock; the
 //   thread raises the finished count after its batch, and the main thread
 //   waits for it before it opens a collection or takes the chains back.
@@ -52,6 +56,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -83,8 +88,11 @@ void ClearBatch(CollectorThread& c)
 {
     for (int32_t i = 0; i < c.pending.count; ++i) {
         NBObjectBase* object = c.pending[i];
+        const uint64_t freedBefore = MemoryManager_ThreadBigBlockBytesFreed();
         // Small maps stay with the object, emptied, for its reuse.
         object->ClearMembers(true, &c.freedSlots);
+        if (const uint64_t freed = MemoryManager_ThreadBigBlockBytesFreed() - freedBefore; freed > 0)
+            c.bigBlockBytesFreed.fetch_add(freed, std::memory_order_relaxed);
         object->m_scope = nullptr;
         object->m_next = c.freedHead;
         c.freedHead = object;
@@ -108,9 +116,12 @@ void* CollectorMain(void* argument)
         if (c->previousStart >= 0)
             deadline = start + std::min<int64_t>(start - c->previousStart, 40000);
         c->previousStart = start;
+        const uint64_t freedBefore = MemoryManager_ThreadBigBlockBytesFreed();
         ClearBatch(*c);
+        const uint64_t freed = MemoryManager_ThreadBigBlockBytesFreed() - freedBefore;
 
         guard.lock();
+        c->batchBigBlockBytesFreed = freed;
         ++c->finished;
         c->done.notify_all();
         if (deadline >= 0) {
@@ -166,6 +177,10 @@ void TakeBackFreed()
     }
     FreeMemberSlots.Append(c.freedSlots);
     c.pending.count = 0;
+    // The batch of a collection of every generation belongs to its measure.
+    if (GC.goal.pending)
+        GC.goal.freed += static_cast<int64_t>(c.batchBigBlockBytesFreed);
+    c.batchBigBlockBytesFreed = 0;
 }
 
 }  // namespace

@@ -124,6 +124,14 @@ struct PageSlot {
 bool g_poolsEnabled = false;
 bool g_poolsSetUp = false;
 uint64_t g_heapBytesInUse = 0;
+// The heap blocks over kBigBlock bytes in use (MemoryManager_BigBlockBytesInUse),
+// and those this thread freed (MemoryManager_ThreadBigBlockBytesFreed: the
+// thread's own counter, so that the collector can tell what its own sweep
+// freed from what the game freed meanwhile). Smaller blocks are the pools'
+// once they are on, so the figures do not depend on whether they are.
+constexpr size_t kBigBlock = 512;
+uint64_t g_bigBlockBytesInUse = 0;
+thread_local uint64_t t_bigBlockBytesFreed = 0;
 int g_frameCount = 0;
 
 // A page map: its slots follow the record. Threads look blocks up without
@@ -332,6 +340,8 @@ void* Heap_Alloc(size_t size)
     void* block = header + 1;
     HeapBlocks().insert(block);
     g_heapBytesInUse += size;
+    if (size > kBigBlock)
+        g_bigBlockBytesInUse += size;
     return block;
 }
 
@@ -357,6 +367,8 @@ void* Heap_Grow(void* block, size_t size, bool clear)
     }
     grown->size = static_cast<uint32_t>(size);
     g_heapBytesInUse += size - oldSize;
+    if (size > kBigBlock)
+        g_bigBlockBytesInUse += oldSize > kBigBlock ? size - oldSize : size;
     if (clear)
         memset(static_cast<char*>(moved) + oldSize, 0, size - oldSize);
     return moved;
@@ -386,6 +398,10 @@ void Heap_Free(const void* heapBlock)
 {
     HeapHeader* header = HeaderOf(heapBlock);
     g_heapBytesInUse -= header->size;
+    if (header->size > kBigBlock) {
+        g_bigBlockBytesInUse -= header->size;
+        t_bigBlockBytesFreed += header->size;
+    }
     HeapBlocks().erase(heapBlock);
     free(header);
 }
@@ -727,6 +743,17 @@ uint64_t MemoryManager_HeapBytesInUse()
 {
     ManagerGuard guard(ManagerLock());
     return g_heapBytesInUse;
+}
+
+uint64_t MemoryManager_BigBlockBytesInUse()
+{
+    ManagerGuard guard(ManagerLock());
+    return g_bigBlockBytesInUse;
+}
+
+uint64_t MemoryManager_ThreadBigBlockBytesFreed()
+{
+    return t_bigBlockBytesFreed;
 }
 
 void MemoryManager_DumpTotal()

@@ -47,6 +47,13 @@ void MemoryManager_Init();
 void MemoryManager_DumpTotal();
 // The sum of the sizes of the live heap blocks.
 uint64_t MemoryManager_HeapBytesInUse();
+// The sum of the sizes of the live heap blocks over 512 bytes (the pools
+// take the smaller ones): what the collector paces itself and bounds the
+// heap by, besides objects.
+uint64_t MemoryManager_BigBlockBytesInUse();
+// The sizes of the heap blocks over 512 bytes that the calling thread has
+// freed since it started; takes no lock.
+uint64_t MemoryManager_ThreadBigBlockBytesFreed();
 
 // A failed allocation is handed, as "Memory allocation failed: ..." with the
 // fatal flag, to the services' report (VmServices.h), which the start-up

@@ -190,8 +190,9 @@ TEST_P(CollectorPaceTest, MemoryStaysBoundedAndDisposeMethodsRunSoonAfterTheDrop
     }
 }
 
-// 80 KB of 16-byte values.
+// 80 KB and 800 KB of 16-byte values.
 constexpr int kArray80k = 5120;
+constexpr int kArray800k = 51200;
 
 const Case kCases[] = {
     // A member object, an array holding an object, a method, a closure and a
@@ -201,10 +202,10 @@ const Case kCases[] = {
     {"TheSameObjectsWithoutDisposeMethods", 2000, kRich, false, 1, 40, 0, 0},
     // Memory the collector does not hold: freed by the dispose methods.
     {"ObjectsWhoseDisposeMethodsDestroyTheirContainers", 300, kContainers, true, 0, 1, 0, 0},
-    // An object that holds far more than its own size.
-    // (Objects holding 800 KB arrays are in bench/collector_games.sh only:
-    // the collector paces by objects, not bytes, and lets them grow.)
+    // Objects that hold far more than their own size.
     {"ObjectsHolding80KBArraysBesideASmallLiveSet", 20, kArray, true, 0, 1, 2000, kArray80k},
+    {"ObjectsHolding800KBArraysBesideASmallLiveSet", 20, kArray, true, 0, 1, 2000, kArray800k},
+    {"ObjectsHolding800KBArraysBesideALargeLiveGraph", 20, kArray, true, 0, 1, 200000, kArray800k},
     {"FewDisposingObjectsWithoutArrays", 20, kPlain, true, 0, 1, 2000, 0},
     {"GarbageBesideALargeLiveGraph", 2000, kPlain, false, 0, 1, 200000, 0},
     {"PlainStructLiterals", 2000, kPlain, false, 0, 1, 0, 0},

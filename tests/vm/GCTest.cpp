@@ -1740,7 +1740,11 @@ TEST_F(GCTest, PacedTicksKeepTheTableBoundedWhateverTheGameMakes)
 // heap's worth long after 16,384 objects, so a backstop at a fixed count
 // would finish its collections whole, each tick of that the heaviest by far;
 // paced by the allocation debt instead, once its first collection has set
-// the rate, no tick does more than a small share of a collection.
+// the rate, no tick of a collection spread over ticks does more than a small
+// share of that collection. The replaced objects pile up in the older
+// generations until the table reaches its goal; the collection of every
+// generation that follows is due whatever the game allocates, and it too is
+// done in ticks of a small share of it.
 TEST_F(GCTest, PacedTicksMarkALargeHeapThatMakesLittleGarbageInSlices)
 {
     constexpr int kLive = 40000;
@@ -1764,8 +1768,11 @@ TEST_F(GCTest, PacedTicksMarkALargeHeapThatMakesLittleGarbageInSlices)
             GC_Tick();
         }
         ASSERT_EQ(GC_TickCounter(), 1) << "the first collection ends";
+        // Each collection's heaviest tick and its ticks so far.
         int64_t heaviestTick = 0;
-        int64_t lightestCollection = INT64_MAX;
+        int32_t ticks = 0;
+        int collections = 0;
+        bool sawDue = false;
         for (int tick = 0; tick < 600; ++tick) {
             replace();
             const int32_t ended = GC_TickCounter();
@@ -1773,13 +1780,96 @@ TEST_F(GCTest, PacedTicksMarkALargeHeapThatMakesLittleGarbageInSlices)
             const int32_t opened = GC.window.tick;
             const int64_t before = GC.window.units;
             GC_Tick();
+            if (GC.window.tick != opened) {
+                heaviestTick = 0;
+                ticks = 0;
+            }
             heaviestTick = std::max(heaviestTick, GC.window.units - (GC.window.tick == opened ? before : 0));
-            if (GC_TickCounter() != ended)
-                lightestCollection = std::min(lightestCollection, GC.window.units);
+            ++ticks;
+            if (GC_TickCounter() == ended || ticks <= 8)
+                continue;
+            // A collection spread over more than eight ticks just ended.
+            ++collections;
+            sawDue = sawDue || GC.window.forGoal;
+            EXPECT_LT(heaviestTick * 4, GC.window.units)
+                << "a collection of generation " << GC.window.generation << " over " << ticks
+                << " ticks: heaviest tick " << heaviestTick << " units of " << GC.window.units;
         }
-        ASSERT_NE(lightestCollection, INT64_MAX) << "collections end";
-        EXPECT_LT(heaviestTick * 8, lightestCollection)
-            << "heaviest tick " << heaviestTick << " units, lightest collection " << lightestCollection;
+        EXPECT_GT(collections, 3) << "collections spread over ticks end";
+        EXPECT_TRUE(sawDue) << "the table reaches its goal";
+        GC_SetPaced(false);
+        GC_SetTickBudget(kWholeCollectionBudget);
+    }
+}
+
+// Objects that hold far more than their own size: a few a tick, each with a
+// dispose method and a 320 KB array, dropped as soon as made, under a budget
+// of no time at all. Paced by the objects alone, a tick would owe a few
+// objects' worth while each disposed object's array takes thousands of
+// units to mark, and the arrays would pile up; the heap's growth counts
+// towards the debt, so the big blocks in use stay within a few ticks' worth.
+TEST_F(GCTest, PacedTicksOweForTheBigBlocksTheGameAllocates)
+{
+    constexpr int kTicks = 120;
+    constexpr int kPerTick = 4;
+    constexpr int32_t kElements = 20000;
+    constexpr int64_t kPerTickBytes = int64_t{kPerTick} * kElements * sizeof(ScriptValue);
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        Restart(threaded);
+        GC_SetTickBudget(0);
+        GC_SetPaced(true);
+        g_dispose = {};
+        const int64_t before = static_cast<int64_t>(MemoryManager_HeapBytesInUse());
+        int64_t late = 0;
+        for (int tick = 0; tick < kTicks; ++tick) {
+            for (int i = 0; i < kPerTick; ++i) {
+                NBObjectBase* object = DisposableObject();
+                StoreElement(object, "big", kElements - 1, KindValue(KIND_NUMBER, 0));
+            }
+            GC_Tick();
+            if (tick >= kTicks / 2)
+                late = std::max(late, static_cast<int64_t>(MemoryManager_HeapBytesInUse()) - before);
+        }
+        EXPECT_LT(late, 12 * kPerTickBytes) << "big blocks in use over the last half: " << late;
+        EXPECT_GE(g_dispose.calls, (kTicks - 6) * kPerTick);
+        GC_SetPaced(false);
+        GC_SetTickBudget(kWholeCollectionBudget);
+    }
+}
+
+// Garbage that reached an older generation waits for a collection of that
+// generation, which a game whose young collections find little to keep may
+// never be given by the generations' statistics. Here a game that started
+// small (its first tick saw the global object alone) grows 70,000
+// disposable objects, which are promoted to generation 2, and then drops
+// them while it makes a few objects a tick: the table is past its goal, so
+// the next collection is of every generation; it runs their dispose methods
+// and keeps the objects, and its follow-up frees them.
+TEST_F(GCTest, GarbageOfAnOlderGenerationIsDisposedAndFreedOnceTheTableReachesItsGoal)
+{
+    constexpr int kDropped = 70000;
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        Restart(threaded);
+        GC_SetTickBudget(0);
+        GC_SetPaced(true);
+        GC_Tick();
+        g_dispose = {};
+        for (int i = 0; i < kDropped; ++i)
+            StoreElement(GlobalObject, "old", i, ObjectValue(DisposableObject()));
+        Collect(3);
+        Collect(3);
+        ASSERT_EQ(GC_NextGeneration(), 0);
+        GlobalObject->AddMemberReal("old", 0, 0);
+        int ticks = 0;
+        for (; ticks < 60 && (g_dispose.calls < kDropped || ObjectTable.count > 1000); ++ticks) {
+            for (int i = 0; i < 20; ++i)
+                NewObject();
+            GC_Tick();
+        }
+        EXPECT_EQ(g_dispose.calls, kDropped);
+        EXPECT_LE(ObjectTable.count, 1000) << "after " << ticks << " ticks";
         GC_SetPaced(false);
         GC_SetTickBudget(kWholeCollectionBudget);
     }
