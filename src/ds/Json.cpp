@@ -73,13 +73,7 @@ bool FromMap(JsonConversion* conversion, int32_t mapId, json_object** json)
         if (name != nullptr && (ok = FromMember(conversion, &node->entry.value, &member)))
             json_object_object_add(object, name, member);
     }
-    JSONText_Leave(conversion);
-    if (!ok) {
-        json_object_put(object);
-        return false;
-    }
-    *json = object;
-    return true;
+    return JSONText_Finish(conversion, ok, object, json);
 }
 
 // The JSON array of the list's values in list order, as FromMap.
@@ -100,13 +94,7 @@ bool FromList(JsonConversion* conversion, int32_t listId, json_object** json)
         if ((ok = FromMember(conversion, list->PeekItem(i, &scratch), &element)))
             json_object_array_add(array, element);
     }
-    JSONText_Leave(conversion);
-    if (!ok) {
-        json_object_put(array);
-        return false;
-    }
-    *json = array;
-    return true;
+    return JSONText_Finish(conversion, ok, array, json);
 }
 
 // A plain value (null, boolean, number, string) into out, released first.

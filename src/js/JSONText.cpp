@@ -158,13 +158,7 @@ bool FromArray(JsonConversion* conversion, const ScriptValue* value, json_object
                 json_object_array_add(array, element);
         }
     }
-    JSONText_Leave(conversion);
-    if (!ok) {
-        json_object_put(array);
-        return false;
-    }
-    *json = array;
-    return true;
+    return JSONText_Finish(conversion, ok, array, json);
 }
 
 }  // namespace
@@ -205,6 +199,17 @@ bool JSONText_Enter(JsonConversion* conversion)
 void JSONText_Leave(JsonConversion* conversion)
 {
     --conversion->depth;
+}
+
+bool JSONText_Finish(JsonConversion* conversion, bool ok, json_object* made, json_object** json)
+{
+    JSONText_Leave(conversion);
+    if (!ok) {
+        json_object_put(made);
+        return false;
+    }
+    *json = made;
+    return true;
 }
 
 void JSONText_ThrowTooDeep()

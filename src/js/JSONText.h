@@ -57,6 +57,10 @@ bool Json_FromValue(JsonConversion* conversion, const ScriptValue* value, json_o
 // matched by one JSONText_Leave.
 bool JSONText_Enter(JsonConversion* conversion);
 void JSONText_Leave(JsonConversion* conversion);
+// Ends a container entered with JSONText_Enter: leaves its level, then hands
+// the container made over in *json when ok, or releases it when a member was
+// refused (nothing made). Returns ok.
+bool JSONText_Finish(JsonConversion* conversion, bool ok, json_object* made, json_object** json);
 // Raises the TypeError of a structure nested too deep for JSON.
 void JSONText_ThrowTooDeep();
 // json_tokener_parse_ex of the first `length` bytes of text (a tokener of

@@ -13,15 +13,16 @@
 # person can see, never ask.
 # Usage: AskForGameFile.sh FARVANE DATAFILE
 set -u
-pixels=$(dirname "$(realpath "$0")")/ScreenPixels.py
+here=$(dirname "$(realpath "$0")")
+source "$here/xvfb.sh"
+pixels=$here/ScreenPixels.py
 farvane=$(realpath "$1")
 datafile=$(realpath "$2")
 # The program looks for "data.win" beside itself, and the build folder has
 # one: a link to it in a folder of its own has none (a copy where the file
 # systems differ).
 work=$(mktemp -d "$(dirname "$farvane")/askfile.XXXXXX")
-xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_screen; rm -rf "$work"' EXIT
 ln "$farvane" "$work/farvane" 2>/dev/null || cp "$farvane" "$work/farvane"
 cd "$work" || exit 1
 mkdir games empty pick cancel screen
@@ -63,22 +64,8 @@ exit 1
 CHOOSER
 chmod +x pick/zenity cancel/zenity
 
-# A screen of our own, on the first free display number.
-# Its screen's pixels are kept in screen/Xvfb_screen0.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -fbdir "$work/screen" 3>display 2>xvfb.log &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s display ] && break
-    sleep 0.1
-done
-[ -s display ] || { echo "AskForGameFile: Xvfb did not start"; cat xvfb.log; exit 1; }
-export DISPLAY=":$(cat display)"
-export SDL_AUDIODRIVER=dummy
-# The screen has no session bus: without this, libdbus (which SDL's video
-# start loads) would look for one through the X display and keep a block it
-# never frees.
-export DBUS_SESSION_BUS_ADDRESS=disabled:
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+# A screen of our own; its pixels are kept in screen/Xvfb_screen0.
+start_screen AskForGameFile -fbdir "$work/screen"
 
 status=0
 fail() {

@@ -9,17 +9,18 @@
 # waiting with nothing on the screen.
 # Usage: AskManyTimes.sh FARVANE [COUNT]
 set -u
-pixels=$(dirname "$(realpath "$0")")/ScreenPixels.py
+here=$(dirname "$(realpath "$0")")
+source "$here/xvfb.sh"
+pixels=$here/ScreenPixels.py
 farvane=$(realpath "$1")
 count=${2:-50}
 # No "data.win" beside the program: a link to it in a folder of its own (a
 # copy where the file systems differ).
 work=$(mktemp -d "$(dirname "$farvane")/askmany.XXXXXX")
-xvfb=
 busy=()
 cleanup() {
     for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    stop_screen
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -27,20 +28,10 @@ ln "$farvane" "$work/farvane" 2>/dev/null || cp "$farvane" "$work/farvane"
 cd "$work" || exit 1
 mkdir screen
 
-# The screen saver off: after ten minutes it would blank the screen.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -s 0 -dpms -nolisten tcp -fbdir "$work/screen" 3>display 2>xvfb.log &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s display ] && break
-    sleep 0.1
-done
-[ -s display ] || { echo "AskManyTimes: Xvfb did not start"; cat xvfb.log; exit 1; }
-export DISPLAY=":$(cat display)"
-export SDL_AUDIODRIVER=dummy
-# No session bus on this screen (see AskForGameFile.sh).
-export DBUS_SESSION_BUS_ADDRESS=disabled:
+# A screen of our own, the screen saver off; its pixels are kept in
+# screen/Xvfb_screen0.
+start_screen AskManyTimes -s 0 -dpms -fbdir "$work/screen"
 export FARVANE_DIALOG=drawn
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 
 # Some load: busy loops at the lowest priority.
 for _ in 1 2; do

@@ -9,12 +9,13 @@
 # on a character (the last byte of the "é"s is 0xA9, 169).
 # Usage: DrawnDialogs.sh FARVANE DATAFILE
 set -u
-pixels=$(dirname "$(realpath "$0")")/ScreenPixels.py
+here=$(dirname "$(realpath "$0")")
+source "$here/xvfb.sh"
+pixels=$here/ScreenPixels.py
 farvane=$(realpath "$1")
 datafile=$(realpath "$2")
 work=$(mktemp -d "$(dirname "$farvane")/drawndialogs.XXXXXX")
-xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_screen; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir screen
 # Prints the length of a text on the stack (string() of it) and its last
@@ -100,20 +101,8 @@ repeat() {
 } >drawn.txt
 "$datafile" drawn.txt drawn.win >datafile.log 2>&1 || { echo "DrawnDialogs: datafile failed"; cat datafile.log; exit 1; }
 
-# A screen of our own, on the first free display number; its pixels are
-# kept in screen/Xvfb_screen0.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -fbdir "$work/screen" 3>display 2>xvfb.log &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s display ] && break
-    sleep 0.1
-done
-[ -s display ] || { echo "DrawnDialogs: Xvfb did not start"; cat xvfb.log; exit 1; }
-export DISPLAY=":$(cat display)"
-export SDL_AUDIODRIVER=dummy
-# No session bus on this screen (see AskForGameFile.sh).
-export DBUS_SESSION_BUS_ADDRESS=disabled:
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+# A screen of our own; its pixels are kept in screen/Xvfb_screen0.
+start_screen DrawnDialogs -fbdir "$work/screen"
 
 status=0
 fail() {

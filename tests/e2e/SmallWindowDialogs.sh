@@ -14,12 +14,13 @@
 # what is typed, and show_question_async for its answer (N: No).
 # Usage: SmallWindowDialogs.sh FARVANE DATAFILE
 set -u
-pixels=$(dirname "$(realpath "$0")")/ScreenPixels.py
+here=$(dirname "$(realpath "$0")")
+source "$here/xvfb.sh"
+pixels=$here/ScreenPixels.py
 farvane=$(realpath "$1")
 datafile=$(realpath "$2")
 work=$(mktemp -d "$(dirname "$farvane")/smalldialogs.XXXXXX")
-xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_screen; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir screen
 
@@ -90,21 +91,9 @@ game() {
     }
 }
 
-# A screen of our own, on the first free display number; its pixels are
-# kept in screen/Xvfb_screen0.
-# The screen saver off: after ten minutes it would blank the screen.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -s 0 -dpms -nolisten tcp -fbdir "$work/screen" 3>display 2>xvfb.log &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s display ] && break
-    sleep 0.1
-done
-[ -s display ] || { echo "SmallWindowDialogs: Xvfb did not start"; cat xvfb.log; exit 1; }
-export DISPLAY=":$(cat display)"
-export SDL_AUDIODRIVER=dummy
-# No session bus on this screen (see AskForGameFile.sh).
-export DBUS_SESSION_BUS_ADDRESS=disabled:
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+# A screen of our own, the screen saver off; its pixels are kept in
+# screen/Xvfb_screen0.
+start_screen SmallWindowDialogs -s 0 -dpms -fbdir "$work/screen"
 
 status=0
 fail() {
