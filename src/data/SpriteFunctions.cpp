@@ -465,7 +465,7 @@ void F_SpriteDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     Result_SetReal(result, Sprite_Delete(index) ? 1.0 : 0.0);
 }
 
-void SpriteFunctionsF_Unsupported(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+void F_SpriteUnsupported(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     DebugConsole->Output("unsupported function\n");
     Result_SetReal(result, -1.0);
@@ -677,8 +677,8 @@ void SpriteFunctions_Register(bool version2)
         {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9, 1},
         {"sprite_add_from_surface", F_SpriteAddFromSurface, 8, 1},
         {"sprite_replace", F_SpriteReplace, 7, 1},
-        {"sprite_add_sprite", SpriteFunctionsF_Unsupported, 1, 1},
-        {"sprite_replace_sprite", SpriteFunctionsF_Unsupported, 2, 1},
+        {"sprite_add_sprite", F_SpriteUnsupported, 1, 1},
+        {"sprite_replace_sprite", F_SpriteUnsupported, 2, 1},
         {"sprite_save_strip", F_SpriteSaveStrip, 2, 1},
         {"sprite_delete", F_SpriteDelete, 1, 1},
         {"sprite_duplicate", F_SpriteDuplicate, 1, 1},

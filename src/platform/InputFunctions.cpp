@@ -108,7 +108,7 @@ void F_KeyboardWait(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
     }
 }
 
-void InputFunctionsF_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
+void F_InputNothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
 
 template <MouseButtonCheck check>
 void F_MouseCheck(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -220,10 +220,10 @@ void InputFunctions_RegisterInteraction(bool version2)
     BuiltinFunction_RegisterRows(kKeyboard);
     if (version2) {
         static const BuiltinRow kVirtualKeyboard[] = {
-            {"keyboard_virtual_show", InputFunctionsF_Nothing, 4, 0},
-            {"keyboard_virtual_hide", InputFunctionsF_Nothing, 0, 0},
-            {"keyboard_virtual_status", InputFunctionsF_Nothing, 0, 0},
-            {"keyboard_virtual_height", InputFunctionsF_Nothing, 0, 0},
+            {"keyboard_virtual_show", F_InputNothing, 4, 0},
+            {"keyboard_virtual_hide", F_InputNothing, 0, 0},
+            {"keyboard_virtual_status", F_InputNothing, 0, 0},
+            {"keyboard_virtual_height", F_InputNothing, 0, 0},
         };
         BuiltinFunction_RegisterRows(kVirtualKeyboard);
     }
@@ -238,12 +238,12 @@ void InputFunctions_RegisterInteraction(bool version2)
         {"io_clear", F_IoClear, 0, 0},
         {"io_handle", F_IoHandle, 0, 0},
         {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, 0},
-        {"browser_input_capture", InputFunctionsF_Nothing, 1, 0},
-        {"gpio_set", InputFunctionsF_Nothing, 2, 0},
-        {"gpio_clear", InputFunctionsF_Nothing, 1, 0},
-        {"gpio_get", InputFunctionsF_Nothing, 1, 0},
-        {"gpio_set_mode", InputFunctionsF_Nothing, 2, 0},
-        {"F_GPIO_Set_Function", InputFunctionsF_Nothing, 2, 0},
+        {"browser_input_capture", F_InputNothing, 1, 0},
+        {"gpio_set", F_InputNothing, 2, 0},
+        {"gpio_clear", F_InputNothing, 1, 0},
+        {"gpio_get", F_InputNothing, 1, 0},
+        {"gpio_set_mode", F_InputNothing, 2, 0},
+        {"F_GPIO_Set_Function", F_InputNothing, 2, 0},
     };
     BuiltinFunction_RegisterRows(kMouse);
 }
