@@ -85,7 +85,7 @@ OggMemory* NewMemory(const CAudioSound* sound)
     return memory;
 }
 
-int32_t FormatOf(int32_t channels)
+int32_t AudioOggFormatOf(int32_t channels)
 {
     return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
 }
@@ -118,7 +118,7 @@ int32_t FillBuffer(SOggChannel* channel, uint32_t buffer, bool loop, OggErrorTex
     char* half = channel->block + channel->nextHalf * kOggHalfSize;
     const int32_t bytes = channel->Decode(loop, errors);
     if (bytes > 0)
-        alBufferData(buffer, FormatOf(channel->channels), half, bytes, channel->rate);
+        alBufferData(buffer, AudioOggFormatOf(channel->channels), half, bytes, channel->rate);
     return bytes;
 }
 
@@ -532,7 +532,7 @@ uint32_t DecompressOgg(CAudioSound* sound, int64_t mostBytes)
     }
     uint32_t buffer = 0;
     alGenBuffers(1, &buffer);
-    alBufferData(buffer, FormatOf(channels), block, static_cast<int32_t>(decoded), rate);
+    alBufferData(buffer, AudioOggFormatOf(channels), block, static_cast<int32_t>(decoded), rate);
     alBufferTakeOwnership(buffer);
     if (Audio_CheckError("DecompressOgg: alBufferData") != AL_NO_ERROR) {
         alDeleteBuffers(1, &buffer);

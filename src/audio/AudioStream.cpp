@@ -16,7 +16,7 @@ namespace {
 
 std::vector<CAudioSound*> s_streams;
 
-bool EngineOff()
+bool AudioStreamEngineOff()
 {
     return Audio_IsAudioOff() || !Audio_IsEngineActive();
 }
@@ -103,7 +103,7 @@ void Audio_DestroySyncGroup(int32_t group)
 
 int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId)
 {
-    if (EngineOff())
+    if (AudioStreamEngineOff())
         return -1;
     CAudioSound* sound = Audio_GetSound(soundId);
     if (sound == nullptr) {
@@ -145,7 +145,7 @@ void Audio_ResumeSyncGroup(int32_t group)
 
 bool Audio_SyncGroupIsPlaying(int32_t group)
 {
-    return !EngineOff() && g_OggAudio.IsSyncGroupPlaying(group);
+    return !AudioStreamEngineOff() && g_OggAudio.IsSyncGroupPlaying(group);
 }
 
 double Audio_SyncGroupGetTrackPos(int32_t group)

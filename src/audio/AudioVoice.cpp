@@ -23,12 +23,12 @@ int32_t s_voiceLimit = 127;
 // Never reset: a stale voice id never names a later voice.
 int32_t s_nextVoiceId = kAudioVoiceThreshold + 1;
 
-bool EngineOff()
+bool AudioVoiceEngineOff()
 {
     return Audio_IsAudioOff() || !Audio_IsEngineActive();
 }
 
-uint32_t SourceOf(const CAudioVoice* voice)
+uint32_t AudioVoiceSourceOf(const CAudioVoice* voice)
 {
     return Audio_SourceId(voice->sourceIndex);
 }
@@ -41,14 +41,14 @@ bool IsQueue(int32_t soundId)
 int32_t SourceState(const CAudioVoice* voice)
 {
     int32_t state = 0;
-    alGetSourcei(SourceOf(voice), AL_SOURCE_STATE, &state);
+    alGetSourcei(AudioVoiceSourceOf(voice), AL_SOURCE_STATE, &state);
     return state;
 }
 
 void PushVoiceGain(const CAudioVoice* voice)
 {
     if (voice->active && voice->stopping == 0 && voice->sourceIndex >= 0)
-        alSourcef(SourceOf(voice), AL_GAIN, Audio_VoiceCombinedGain(voice));
+        alSourcef(AudioVoiceSourceOf(voice), AL_GAIN, Audio_VoiceCombinedGain(voice));
 }
 
 // Moves a fade on to now; false when none runs.
@@ -91,7 +91,7 @@ bool SetOrFade(Record* record, float& current, float gain, int32_t time)
 CAudioVoice* CommonStart(int32_t soundId, float priority, int32_t loop, int32_t notLoaded, int32_t* failure)
 {
     *failure = -1;
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return nullptr;
     const CAudioSound* sound = Audio_GetSound(soundId);
     if (sound == nullptr) {
@@ -210,7 +210,7 @@ CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
     for (CAudioVoice* voice : s_voices) {
         if (IsQueue(voice->soundId)) {
             int32_t queued = 0;
-            alGetSourcei(SourceOf(voice), AL_BUFFERS_QUEUED, &queued);
+            alGetSourcei(AudioVoiceSourceOf(voice), AL_BUFFERS_QUEUED, &queued);
             if (queued > 0)
                 continue;
         }
@@ -262,7 +262,7 @@ int32_t Audio_PlaySimple(int32_t soundId, float priority, int32_t loop)
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error before playing sample %d\n", error);
     voice->listenerMask = Audio_GetListenerMask();
-    Audio_PlaceAtListener(SourceOf(voice), sound->gain, sound->pitch);
+    Audio_PlaceAtListener(AudioVoiceSourceOf(voice), sound->gain, sound->pitch);
     Audio_StartVoice(sound, voice);
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error playing simple sound %d\n", error);
@@ -280,7 +280,7 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float fall
     if (alGetError() != AL_NO_ERROR)
         DebugConsole->Output("Error prior to playing sample\n");
     voice->listenerMask = Audio_GetListenerMask();
-    const uint32_t source = SourceOf(voice);
+    const uint32_t source = AudioVoiceSourceOf(voice);
     alSourcei(source, AL_SOURCE_RELATIVE, 0);
     alSourcef(source, AL_GAIN, sound->gain);
     alSourcef(source, AL_PITCH, sound->pitch);
@@ -300,7 +300,7 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float fall
 
 int32_t Audio_PlaySound(int32_t emitterIndex, int32_t soundId, int32_t loop, float priority)
 {
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return -1;
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error prior to playing sample 2 %d\n", error);
@@ -317,7 +317,7 @@ int32_t Audio_PlaySound(int32_t emitterIndex, int32_t soundId, int32_t loop, flo
         return failure;
     CAudioSound* sound = Audio_GetSound(soundId);
     emitter->AddVoice(voice);
-    const uint32_t source = SourceOf(voice);
+    const uint32_t source = AudioVoiceSourceOf(voice);
     alSourcei(source, AL_SOURCE_RELATIVE, 0);
     alSourcef(source, AL_MAX_DISTANCE, emitter->falloffMaximum);
     alSourcei(source, AL_DISTANCE_MODEL, Audio_GetFalloffModel());
@@ -342,7 +342,7 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice)
     bool started = false;
     if (sound->isQueue) {
         alSetPlayMask(static_cast<uint32_t>(voice->listenerMask));
-        alSourcePlay(SourceOf(voice));
+        alSourcePlay(AudioVoiceSourceOf(voice));
         started = true;
     } else if (sound->IsOgg()) {
         if (sound->streamed)
@@ -350,7 +350,7 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice)
         started = g_OggAudio.PlaySound(voice->sourceIndex, sound, voice->loop, sound->startPosition,
                                        voice->listenerMask, -1) != -1;
     } else if (sound->libraryBuffer > 0) {
-        const uint32_t source = SourceOf(voice);
+        const uint32_t source = AudioVoiceSourceOf(voice);
         const auto buffer = static_cast<uint32_t>(sound->libraryBuffer);
         alSourcei(source, AL_BUFFER, sound->libraryBuffer);
         alBufferName(buffer, sound->fileName);
@@ -385,7 +385,7 @@ void Audio_StopVoice(CAudioVoice* voice, bool immediate)
             voice->stopping = 1;
             voice->gain = 0.0f;
             voice->priority = -1000000000.0f;
-            alSourcef(SourceOf(voice), AL_GAIN, 0.0f);
+            alSourcef(AudioVoiceSourceOf(voice), AL_GAIN, 0.0f);
         }
         return;
     }
@@ -395,7 +395,7 @@ void Audio_StopVoice(CAudioVoice* voice, bool immediate)
         g_OggAudio.StopStream(voice->sourceIndex);
         return;
     }
-    alSourceStop(SourceOf(voice));
+    alSourceStop(AudioVoiceSourceOf(voice));
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error stopping sound %d error code %d\n", voice->soundId, error);
     Audio_ReleaseVoice(voice);
@@ -409,12 +409,12 @@ void Audio_ReleaseVoice(CAudioVoice* voice)
     if (voice->emitter != nullptr)
         voice->emitter->RemoveVoice(voice);
     Audio_ReleaseQueuedBuffers(voice, voice->soundId, true);
-    alSourcei(SourceOf(voice), AL_BUFFER, 0);
+    alSourcei(AudioVoiceSourceOf(voice), AL_BUFFER, 0);
 }
 
 void Audio_StopSound(int32_t id)
 {
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return;
     ForVoices(id, [id](CAudioVoice* voice) {
         if (id >= kAudioVoiceThreshold || !voice->stopRequested)
@@ -438,7 +438,7 @@ void Audio_PauseVoice(CAudioVoice* voice)
     }
     if (SourceState(voice) != AL_PLAYING)
         return;
-    alSourcePause(SourceOf(voice));
+    alSourcePause(AudioVoiceSourceOf(voice));
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error pausing sound %d error code %d\n", voice->soundId, error);
 }
@@ -454,33 +454,33 @@ void Audio_ResumeVoice(CAudioVoice* voice)
     if (SourceState(voice) != AL_PAUSED)
         return;
     alSetPlayMask(static_cast<uint32_t>(voice->listenerMask));
-    alSourcePlay(SourceOf(voice));
+    alSourcePlay(AudioVoiceSourceOf(voice));
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error resuming sound %d error code %d\n", voice->soundId, error);
 }
 
 void Audio_PauseSound(int32_t id)
 {
-    if (!EngineOff())
+    if (!AudioVoiceEngineOff())
         ForVoices(id, Audio_PauseVoice);
 }
 
 void Audio_ResumeSound(int32_t id)
 {
-    if (!EngineOff())
+    if (!AudioVoiceEngineOff())
         ForVoices(id, Audio_ResumeVoice);
 }
 
 void Audio_PauseAll()
 {
-    if (!EngineOff())
+    if (!AudioVoiceEngineOff())
         for (CAudioVoice* voice : s_voices)
             Audio_PauseVoice(voice);
 }
 
 void Audio_ResumeAll()
 {
-    if (!EngineOff())
+    if (!AudioVoiceEngineOff())
         for (CAudioVoice* voice : s_voices)
             Audio_ResumeVoice(voice);
 }
@@ -502,7 +502,7 @@ bool Audio_VoiceIsPaused(const CAudioVoice* voice)
 
 bool Audio_IsPlaying(int32_t id)
 {
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return false;
     bool playing = false;
     ForVoices(id, [&playing](CAudioVoice* voice) {
@@ -513,7 +513,7 @@ bool Audio_IsPlaying(int32_t id)
 
 bool Audio_IsPaused(int32_t id)
 {
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return false;
     bool paused = false;
     ForVoices(id, [&paused](CAudioVoice* voice) { paused = paused || Audio_VoiceIsPaused(voice); });
@@ -531,7 +531,7 @@ float Audio_VoiceCombinedGain(const CAudioVoice* voice)
 
 void Audio_SetGain(int32_t id, float gain, int32_t time)
 {
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return;
     gain = std::max(gain, 0.0f);
     if (id >= kAudioVoiceThreshold) {
@@ -550,7 +550,7 @@ void Audio_SetGain(int32_t id, float gain, int32_t time)
 
 float Audio_GetGain(int32_t id)
 {
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return 0.0f;
     if (id >= kAudioVoiceThreshold) {
         const CAudioVoice* voice = Audio_FindVoice(id);
@@ -562,13 +562,13 @@ float Audio_GetGain(int32_t id)
 
 void Audio_SetPitch(int32_t id, float pitch)
 {
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return;
     pitch = std::clamp(pitch, 0.0039f, 256.0f);
     if (id >= kAudioVoiceThreshold) {
         if (CAudioVoice* voice = Audio_FindVoice(id)) {
             voice->pitch = pitch;
-            alSourcef(SourceOf(voice), AL_PITCH, pitch);
+            alSourcef(AudioVoiceSourceOf(voice), AL_PITCH, pitch);
         }
         return;
     }
@@ -578,12 +578,13 @@ void Audio_SetPitch(int32_t id, float pitch)
     sound->pitch = pitch;
     for (CAudioVoice* voice : s_voices)
         if (voice->soundId == id && voice->active && voice->stopping == 0)
-            alSourcef(SourceOf(voice), AL_PITCH, pitch * (voice->emitter != nullptr ? voice->emitter->pitch : 1.0f));
+            alSourcef(AudioVoiceSourceOf(voice), AL_PITCH,
+                      pitch * (voice->emitter != nullptr ? voice->emitter->pitch : 1.0f));
 }
 
 float Audio_GetPitch(int32_t id)
 {
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return 1.0f;
     if (id >= kAudioVoiceThreshold) {
         const CAudioVoice* voice = Audio_FindVoice(id);
@@ -595,7 +596,7 @@ float Audio_GetPitch(int32_t id)
 
 float Audio_GetTrackPos(int32_t id)
 {
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return 0.0f;
     const bool queue = IsQueue(id);
     if (id < kAudioVoiceThreshold && !queue) {
@@ -608,7 +609,7 @@ float Audio_GetTrackPos(int32_t id)
         return 0.0f;
     if (!voice->isOgg) {
         float seconds = 0.0f;
-        alGetSourcef(SourceOf(voice), AL_SEC_OFFSET, &seconds);
+        alGetSourcef(AudioVoiceSourceOf(voice), AL_SEC_OFFSET, &seconds);
         return seconds;
     }
     if (voice->stopRequested)
@@ -616,13 +617,13 @@ float Audio_GetTrackPos(int32_t id)
     if (sound->sampleRate < 1)
         g_OggAudio.EnsureStreamInfo(sound);
     float offset = 0.0f;
-    alGetSourcef(SourceOf(voice), AL_SAMPLE_OFFSET, &offset);
+    alGetSourcef(AudioVoiceSourceOf(voice), AL_SAMPLE_OFFSET, &offset);
     Audio_CheckError("Audio_GetTrackPos");
     const SOggChannel* channel = g_OggAudio.FindChannel(voice->sourceIndex, -1);
     if (channel == nullptr || sound->sampleRate < 1)
         return 0.0f;
     int32_t processed = 0;
-    alGetSourcei(SourceOf(voice), AL_BUFFERS_PROCESSED, &processed);
+    alGetSourcei(AudioVoiceSourceOf(voice), AL_BUFFERS_PROCESSED, &processed);
     const double perBuffer = static_cast<double>(kOggHalfSize) / (sound->channels * 2);
     double position =
         (perBuffer * (channel->finishedBuffers + processed) + offset) / sound->sampleRate + channel->offset;
@@ -634,7 +635,7 @@ float Audio_GetTrackPos(int32_t id)
 
 void Audio_SetTrackPos(int32_t id, float seconds)
 {
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return;
     seconds = std::max(seconds, 0.0f);
     if (id >= kAudioQueueBase && id < kAudioStreamBase) {
@@ -653,14 +654,14 @@ void Audio_SetTrackPos(int32_t id, float seconds)
         return;
     }
     if (voice != nullptr && Audio_VoiceIsPlaying(voice)) {
-        alSourcef(SourceOf(voice), AL_SEC_OFFSET, seconds);
+        alSourcef(AudioVoiceSourceOf(voice), AL_SEC_OFFSET, seconds);
         Audio_CheckError("Set track position failed");
     }
 }
 
 float Audio_GetSoundLength(int32_t id)
 {
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return -1.0f;
     if (id >= kAudioVoiceThreshold) {
         const CAudioVoice* voice = Audio_FindVoice(id);
@@ -689,17 +690,17 @@ float Audio_GetSoundLength(int32_t id)
 
 void Audio_VoiceSetListenerMask(int32_t voiceId, int32_t mask)
 {
-    if (EngineOff())
+    if (AudioVoiceEngineOff())
         return;
     if (CAudioVoice* voice = Audio_FindVoice(voiceId)) {
         voice->listenerMask = mask;
-        alSourceListenerMask(SourceOf(voice), static_cast<uint32_t>(mask));
+        alSourceListenerMask(AudioVoiceSourceOf(voice), static_cast<uint32_t>(mask));
     }
 }
 
 int32_t Audio_VoiceGetListenerMask(int32_t voiceId)
 {
-    const CAudioVoice* voice = EngineOff() ? nullptr : Audio_FindVoice(voiceId);
+    const CAudioVoice* voice = AudioVoiceEngineOff() ? nullptr : Audio_FindVoice(voiceId);
     return voice != nullptr ? voice->listenerMask : 1;
 }
 
@@ -741,7 +742,7 @@ void Audio_Tick()
             continue;
         }
         StepFade(voice, voice->gain, now);
-        alSourcef(SourceOf(voice), AL_GAIN, Audio_VoiceCombinedGain(voice));
+        alSourcef(AudioVoiceSourceOf(voice), AL_GAIN, Audio_VoiceCombinedGain(voice));
     }
     Audio_UpdateEmitters();
     Audio_UpdatePlayQueues();

@@ -112,7 +112,7 @@ int32_t State(const OpenFile& file)
 }
 
 // Where the file stands, in frames.
-int64_t Position(const OpenFile& file)
+int64_t MciFilePosition(const OpenFile& file)
 {
     const int32_t state = State(file);
     if (state == AL_PLAYING || state == AL_PAUSED) {
@@ -130,7 +130,7 @@ int64_t ToMs(const OpenFile& file, int64_t frames)
 
 // A position word in milliseconds ("start", "end" or a number) as frames;
 // false when it is none or lies outside the file.
-bool ParsePosition(const OpenFile& file, const std::string& word, int64_t* frames)
+bool MciFileParsePosition(const OpenFile& file, const std::string& word, int64_t* frames)
 {
     if (strcasecmp(word.c_str(), "start") == 0) {
         *frames = 0;
@@ -160,14 +160,15 @@ void HoldAt(OpenFile& file, int64_t frames)
     file.heldStill = true;
 }
 
-int Play(OpenFile& file, const MciWords& words)
+int MciFilePlay(OpenFile& file, const MciWords& words)
 {
     int64_t from = -1;
     bool repeat = false;
     for (size_t i = 2; i < words.size(); ++i) {
         if (Mci_WordIs(words, i, "repeat"))
             repeat = true;
-        else if (Mci_WordIs(words, i, "from") && i + 1 < words.size() && ParsePosition(file, words[i + 1], &from))
+        else if (Mci_WordIs(words, i, "from") && i + 1 < words.size() &&
+                 MciFileParsePosition(file, words[i + 1], &from))
             ++i;
         else
             return kMciErrorOutOfRange;
@@ -178,7 +179,7 @@ int Play(OpenFile& file, const MciWords& words)
         return 0;
     }
     if (from < 0)
-        from = Position(file);
+        from = MciFilePosition(file);
     if (from >= file.frames)
         from = 0;
     // Paused first, so that the play goes on from the offset set.
@@ -189,14 +190,14 @@ int Play(OpenFile& file, const MciWords& words)
     return 0;
 }
 
-int Status(const OpenFile& file, const MciWords& words, char* reply, size_t replySize)
+int MciFileStatus(const OpenFile& file, const MciWords& words, char* reply, size_t replySize)
 {
     char text[32];
     if (Mci_WordIs(words, 2, "mode")) {
         const int32_t state = State(file);
         Mci_Reply(reply, replySize, state == AL_PLAYING ? "playing" : (state == AL_PAUSED ? "paused" : "stopped"));
     } else if (Mci_WordIs(words, 2, "position")) {
-        snprintf(text, sizeof text, "%lld", static_cast<long long>(ToMs(file, Position(file))));
+        snprintf(text, sizeof text, "%lld", static_cast<long long>(ToMs(file, MciFilePosition(file))));
         Mci_Reply(reply, replySize, text);
     } else if (Mci_WordIs(words, 2, "length")) {
         snprintf(text, sizeof text, "%lld", static_cast<long long>(ToMs(file, file.frames)));
@@ -211,7 +212,7 @@ int Status(const OpenFile& file, const MciWords& words, char* reply, size_t repl
     return 0;
 }
 
-int Set(const MciWords& words)
+int MciFileSet(const MciWords& words)
 {
     if (Mci_WordIs(words, 2, "time") && Mci_WordIs(words, 3, "format"))
         return Mci_WordIs(words, 4, "milliseconds") || Mci_WordIs(words, 4, "ms") ? 0 : kMciErrorBadCommand;
@@ -285,7 +286,7 @@ int MciFile_Command(const MciWords& words, char* reply, size_t replySize)
         Close(file);
         s_files.erase(s_files.begin() + (&file - s_files.data()));
     } else if (strcasecmp(verb, "play") == 0) {
-        return Play(file, words);
+        return MciFilePlay(file, words);
     } else if (strcasecmp(verb, "resume") == 0) {
         if (State(file) == AL_PAUSED)
             alSourcePlay(file.source);
@@ -293,10 +294,10 @@ int MciFile_Command(const MciWords& words, char* reply, size_t replySize)
         if (State(file) == AL_PLAYING)
             alSourcePause(file.source);
     } else if (strcasecmp(verb, "stop") == 0) {
-        HoldAt(file, Position(file));
+        HoldAt(file, MciFilePosition(file));
     } else if (strcasecmp(verb, "seek") == 0) {
         int64_t to = 0;
-        if (!Mci_WordIs(words, 2, "to") || words.size() < 4 || !ParsePosition(file, words[3], &to))
+        if (!Mci_WordIs(words, 2, "to") || words.size() < 4 || !MciFileParsePosition(file, words[3], &to))
             return kMciErrorOutOfRange;
         HoldAt(file, to);
     } else if (strcasecmp(verb, "setaudio") == 0 && Mci_WordIs(words, 2, "volume") && Mci_WordIs(words, 3, "to") &&
@@ -304,9 +305,9 @@ int MciFile_Command(const MciWords& words, char* reply, size_t replySize)
         const long volume = strtol(words[4].c_str(), nullptr, 10);
         alSourcef(file.source, AL_GAIN, static_cast<float>(volume < 0 ? 0 : volume) / 1000.0f);
     } else if (strcasecmp(verb, "status") == 0) {
-        return Status(file, words, reply, replySize);
+        return MciFileStatus(file, words, reply, replySize);
     } else if (strcasecmp(verb, "set") == 0) {
-        return Set(words);
+        return MciFileSet(words);
     } else {
         return kMciErrorBadCommand;
     }

@@ -31,7 +31,7 @@ bool Format(char (&command)[kTextBytes], const char* format, ...)
 // Sends the command with no reply; on an error, fetches its text and
 // prints the step's line (which ends with the path, when given, and the
 // error text).
-void Send(const char* command, const char* failure, const char* path)
+void MediaFileSend(const char* command, const char* failure, const char* path)
 {
     IMciSender* sender = Mci_Sender();
     const int error = sender->Send(command, nullptr, 0);
@@ -49,7 +49,7 @@ void SendAlias(const char* format, const char* failure, const char* path)
 {
     char command[kTextBytes];
     if (Format(command, format, s_alias))
-        Send(command, failure, path);
+        MediaFileSend(command, failure, path);
 }
 
 const char* Mode()
@@ -90,7 +90,7 @@ void MediaFile_Play(const char* name, bool loop)
         return;
     }
     ++s_alias;
-    Send(open, "error opening mp3 file %s - %s\n", path);
+    MediaFileSend(open, "error opening mp3 file %s - %s\n", path);
     SendAlias("set MediaFile%d time format milliseconds", "error opening set file time format for %s - %s\n", path);
     SendAlias("set MediaFile%d seek exactly on", "error opening set file seek exactly for %s - %s\n", path);
     SendAlias(loop ? "play MediaFile%d repeat" : "play MediaFile%d", "error playing file for %s - %s\n", path);

@@ -22,7 +22,7 @@ void Append(NBOpenALContext* context, NBOpenALSource* source)
     context->sourceLast = source;
 }
 
-void Unlink(NBOpenALContext* context, NBOpenALSource* source)
+void NBOpenALSourceUnlink(NBOpenALContext* context, NBOpenALSource* source)
 {
     (source->prev != nullptr ? source->prev->next : context->sourceFirst) = source->next;
     (source->next != nullptr ? source->next->prev : context->sourceLast) = source->prev;
@@ -221,7 +221,7 @@ void alDeleteSources(int32_t count, const uint32_t* ids)
         NBOpenALSource* source = NBOpenAL_FindSource(context, ids[i]);
         if (source == nullptr)
             continue;
-        Unlink(context, source);
+        NBOpenALSourceUnlink(context, source);
         ReleaseQueue(source);
         source->currentBuffer = nullptr;
         source->next = context->freeSources;

@@ -12,8 +12,8 @@
 
 namespace {
 
-std::vector<std::unique_ptr<CSound>> s_sounds;
-std::vector<std::string> s_names;
+std::vector<std::unique_ptr<CSound>> s_legacySounds;
+std::vector<std::string> s_legacyNames;
 
 }  // namespace
 
@@ -111,15 +111,15 @@ void CSound::Prepare()
 
 void Sound_Reset()
 {
-    s_sounds.clear();
-    s_names.clear();
+    s_legacySounds.clear();
+    s_legacyNames.clear();
 }
 
 void Sound_ResetCount(int32_t count)
 {
     Sound_Reset();
-    s_sounds.resize(static_cast<size_t>(count > 0 ? count : 0));
-    s_names.resize(s_sounds.size());
+    s_legacySounds.resize(static_cast<size_t>(count > 0 ? count : 0));
+    s_legacyNames.resize(s_legacySounds.size());
 }
 
 void Sound_Set(int32_t index, CSound* sound, const char* name)
@@ -127,15 +127,15 @@ void Sound_Set(int32_t index, CSound* sound, const char* name)
     std::unique_ptr<CSound> record(sound);
     if (index < 0 || index >= Sound_Count())
         return;
-    s_sounds[static_cast<size_t>(index)] = std::move(record);
-    s_names[static_cast<size_t>(index)] = name != nullptr ? name : "";
+    s_legacySounds[static_cast<size_t>(index)] = std::move(record);
+    s_legacyNames[static_cast<size_t>(index)] = name != nullptr ? name : "";
 }
 
 CSound* Sound_Get(int32_t index)
 {
     if (index < 0 || index >= Sound_Count())
         return nullptr;
-    return s_sounds[static_cast<size_t>(index)].get();
+    return s_legacySounds[static_cast<size_t>(index)].get();
 }
 
 bool Sound_Exists(int32_t index)
@@ -145,7 +145,7 @@ bool Sound_Exists(int32_t index)
 
 const char* Sound_GetName(int32_t index)
 {
-    return Sound_Exists(index) ? s_names[static_cast<size_t>(index)].c_str() : "<undefined>";
+    return Sound_Exists(index) ? s_legacyNames[static_cast<size_t>(index)].c_str() : "<undefined>";
 }
 
 int32_t Sound_Find(const char* name)
@@ -153,21 +153,21 @@ int32_t Sound_Find(const char* name)
     if (name == nullptr)
         return -1;
     for (int32_t n = 0; n < Sound_Count(); ++n)
-        if (s_sounds[static_cast<size_t>(n)] != nullptr && s_names[static_cast<size_t>(n)] == name)
+        if (s_legacySounds[static_cast<size_t>(n)] != nullptr && s_legacyNames[static_cast<size_t>(n)] == name)
             return n;
     return -1;
 }
 
 int32_t Sound_Count()
 {
-    return static_cast<int32_t>(s_sounds.size());
+    return static_cast<int32_t>(s_legacySounds.size());
 }
 
 int32_t Sound_Add(const char* path, int32_t kind, bool preload)
 {
-    s_names.emplace_back(path != nullptr ? path : "");
-    s_sounds.push_back(std::make_unique<CSound>());
-    if (!s_sounds.back()->LoadFromFile(path, kind, preload))
+    s_legacyNames.emplace_back(path != nullptr ? path : "");
+    s_legacySounds.push_back(std::make_unique<CSound>());
+    if (!s_legacySounds.back()->LoadFromFile(path, kind, preload))
         return -1;
     return Sound_Count() - 1;
 }
@@ -176,7 +176,7 @@ bool Sound_Replace(int32_t index, const char* path, int32_t kind, bool preload)
 {
     if (index < 0 || index >= Sound_Count())
         return false;
-    auto& entry = s_sounds[static_cast<size_t>(index)];
+    auto& entry = s_legacySounds[static_cast<size_t>(index)];
     entry = std::make_unique<CSound>();
     return entry->LoadFromFile(path, kind, preload);
 }
@@ -185,14 +185,14 @@ bool Sound_Delete(int32_t index)
 {
     if (!Sound_Exists(index))
         return false;
-    s_sounds[static_cast<size_t>(index)].reset();
-    s_names[static_cast<size_t>(index)].clear();
+    s_legacySounds[static_cast<size_t>(index)].reset();
+    s_legacyNames[static_cast<size_t>(index)].clear();
     return true;
 }
 
 bool Sound_Prepare()
 {
-    for (auto& sound : s_sounds)
+    for (auto& sound : s_legacySounds)
         if (sound != nullptr)
             sound->Prepare();
     return true;

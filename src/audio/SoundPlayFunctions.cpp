@@ -64,7 +64,7 @@ void NoEffect(int argCount, Args args, const char* kinds, bool engineChecked)
     }
 }
 
-void Play(int argCount, Args args, bool loop)
+void SoundPlayFunctionsPlay(int argCount, Args args, bool loop)
 {
     if (LegacyOff())
         return;
@@ -74,12 +74,12 @@ void Play(int argCount, Args args, bool loop)
 
 void F_SoundPlay(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    Play(argCount, args, false);
+    SoundPlayFunctionsPlay(argCount, args, false);
 }
 
 void F_SoundLoop(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    Play(argCount, args, true);
+    SoundPlayFunctionsPlay(argCount, args, true);
 }
 
 void F_SoundStop(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)

@@ -10,7 +10,7 @@
 namespace {
 
 EmbeddedImage* s_images = nullptr;
-uint32_t s_count = 0;
+uint32_t s_embeddedImageCount = 0;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ bool EMBI_Load(uint32_t payload, uint32_t length)
         images[i].entry = entry != 0 ? reinterpret_cast<TexturePageEntry*>(DataFile.base + entry) : nullptr;
     }
     s_images = images;
-    s_count = count;
+    s_embeddedImageCount = count;
     return true;
 }
 
@@ -53,7 +53,7 @@ EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring)
 {
     if (name == nullptr)
         return nullptr;
-    for (uint32_t i = 0; i < s_count; ++i) {
+    for (uint32_t i = 0; i < s_embeddedImageCount; ++i) {
         const char* candidate = s_images[i].name;
         if (candidate == nullptr)
             continue;
@@ -67,5 +67,5 @@ void EmbeddedImage_FreeAll()
 {
     MemFree(s_images);
     s_images = nullptr;
-    s_count = 0;
+    s_embeddedImageCount = 0;
 }

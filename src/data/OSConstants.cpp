@@ -126,7 +126,7 @@ const OSConstant kConstants[] = {
     {"kbv_autocapitalize_characters", 3, OS_VERSION2},
 };
 
-void RegisterGroup(OSConstantGroup group)
+void OSConstantsRegisterGroup(OSConstantGroup group)
 {
     for (const OSConstant& constant : kConstants) {
         if (constant.group == group)
@@ -138,12 +138,12 @@ void RegisterGroup(OSConstantGroup group)
 
 void OS_RegisterConstants()
 {
-    RegisterGroup(OS_ALWAYS);
+    OSConstantsRegisterGroup(OS_ALWAYS);
 }
 
 void OS_RegisterVersion2Constants()
 {
-    RegisterGroup(OS_VERSION2);
+    OSConstantsRegisterGroup(OS_VERSION2);
 }
 
 double OS_GetType()

@@ -13,7 +13,7 @@
 namespace {
 
 CRoom** s_rooms = nullptr;
-char** s_names = nullptr;
+char** s_roomTableNames = nullptr;
 int32_t s_slotCount = 0;
 
 int32_t* s_order = nullptr;
@@ -22,11 +22,11 @@ int32_t s_orderCount = 0;
 void GrowTables(int32_t count)
 {
     const size_t size = sizeof(void*) * static_cast<size_t>(count > 0 ? count : 1);
-    if (MEM_REALLOC_PTR(s_rooms, size) == nullptr || MEM_REALLOC_PTR(s_names, size) == nullptr)
+    if (MEM_REALLOC_PTR(s_rooms, size) == nullptr || MEM_REALLOC_PTR(s_roomTableNames, size) == nullptr)
         FatalOutOfMemory(size);
     for (int32_t i = s_slotCount; i < count; ++i) {
         s_rooms[i] = nullptr;
-        s_names[i] = nullptr;
+        s_roomTableNames[i] = nullptr;
     }
     s_slotCount = count;
 }
@@ -64,9 +64,9 @@ bool ROOM_Load(uint32_t payload, uint32_t length)
         return false;
     for (int32_t i = 0; i < s_slotCount; ++i) {
         DeleteRoom(s_rooms[i]);
-        MemFree(s_names[i]);
+        MemFree(s_roomTableNames[i]);
         s_rooms[i] = nullptr;
-        s_names[i] = nullptr;
+        s_roomTableNames[i] = nullptr;
     }
     s_slotCount = 0;
     GrowTables(static_cast<int32_t>(count));
@@ -81,7 +81,7 @@ bool ROOM_Load(uint32_t payload, uint32_t length)
         if (room == nullptr)
             continue;
         s_rooms[i] = room;
-        s_names[i] = VM_StrDup(Room_Settings(room)->name);
+        s_roomTableNames[i] = VM_StrDup(Room_Settings(room)->name);
     }
     if (g_IsVersion2Runtime)
         g_DataServices.roomsRead();
@@ -98,7 +98,7 @@ int32_t Room_Add()
         return -1;
     GrowTables(index + 1);
     s_rooms[index] = room;
-    s_names[index] = VM_StrDup(name);
+    s_roomTableNames[index] = VM_StrDup(name);
     return index;
 }
 
@@ -116,7 +116,7 @@ int32_t Room_Duplicate(int32_t index)
     Room_Settings(room)->createdAtRunTime = true;
     GrowTables(copy + 1);
     s_rooms[copy] = room;
-    s_names[copy] = VM_StrDup(name);
+    s_roomTableNames[copy] = VM_StrDup(name);
     return copy;
 }
 
@@ -149,7 +149,7 @@ int32_t Room_FindByName(const char* name)
     if (name == nullptr)
         return -1;
     for (int32_t i = 0; i < s_slotCount; ++i) {
-        if (s_rooms[i] != nullptr && s_names[i] != nullptr && strcmp(s_names[i], name) == 0)
+        if (s_rooms[i] != nullptr && s_roomTableNames[i] != nullptr && strcmp(s_roomTableNames[i], name) == 0)
             return i;
     }
     return -1;
@@ -157,9 +157,9 @@ int32_t Room_FindByName(const char* name)
 
 const char* Room_GetName(int32_t index)
 {
-    if (!Room_IsValid(index) || s_names[index] == nullptr)
+    if (!Room_IsValid(index) || s_roomTableNames[index] == nullptr)
         return "<undefined>";
-    return s_names[index];
+    return s_roomTableNames[index];
 }
 
 int32_t Room_SlotCount()
@@ -247,12 +247,12 @@ void Room_FreeAll()
 {
     for (int32_t i = 0; i < s_slotCount; ++i) {
         DeleteRoom(s_rooms[i]);
-        MemFree(s_names[i]);
+        MemFree(s_roomTableNames[i]);
     }
     MemFree(s_rooms);
-    MemFree(s_names);
+    MemFree(s_roomTableNames);
     s_rooms = nullptr;
-    s_names = nullptr;
+    s_roomTableNames = nullptr;
     s_slotCount = 0;
     Room_ResizeOrder(0);
 }

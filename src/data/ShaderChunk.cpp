@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kExtendedLayout = 0x80000000u;
 
-bool ReadEntry(const DataReader& reader, uint32_t index, uint32_t at)
+bool ShaderChunkReadEntry(const DataReader& reader, uint32_t index, uint32_t at)
 {
     char what[48];
     snprintf(what, sizeof what, "shader %u", index);
@@ -79,7 +79,7 @@ bool SHDR_Load(uint32_t payload, uint32_t length)
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = DataReader::RawU32(entries + 4 * i);
-        if (at != 0 && !ReadEntry(reader, i, at))
+        if (at != 0 && !ShaderChunkReadEntry(reader, i, at))
             return false;
     }
     return true;

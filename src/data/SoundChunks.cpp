@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kSoundWords = 9;
+constexpr uint32_t kSoundChunksSoundWords = 9;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ bool Sound_Init(uint32_t payload, uint32_t length)
         const char* name = nullptr;
         const char* extension = nullptr;
         const char* file = nullptr;
-        if (!reader.Range(record, kSoundWords * 4, "sound record") ||
+        if (!reader.Range(record, kSoundChunksSoundWords * 4, "sound record") ||
             !reader.Text(DataReader::RawU32(record), &name, "sound name") ||
             !reader.Text(DataReader::RawU32(record + 8), &extension, "sound extension") ||
             !reader.Text(DataReader::RawU32(record + 12), &file, "sound file name"))

@@ -25,7 +25,7 @@ CInstance* DrawnInstance = nullptr;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kSpriteDrawPi = 3.1415927f;
 
 }  // namespace
 
@@ -102,7 +102,7 @@ void CSprite::DrawExt(float frame, float x, float y, float xScale, float yScale,
                         colour, alpha);
         return;
     }
-    const float radians = angle * kPi / 180.0f;
+    const float radians = angle * kSpriteDrawPi / 180.0f;
     bool drawn;
     if (pageEntries != nullptr)
         drawn = TexturePageEntry_DrawScaled(pageEntries[n], static_cast<float>(xOrigin), static_cast<float>(yOrigin), x,
@@ -192,7 +192,7 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float w, float h
     if (frameCount < 1 || kind != SPRITE_BITMAP)
         return;
     const int32_t n = Sprite_WrapFrame(frame, frameCount);
-    const float radians = angle * kPi / 180.0f;
+    const float radians = angle * kSpriteDrawPi / 180.0f;
     if (!g_SpriteCullingOff) {
         const float c = std::cos(radians);
         const float s = std::sin(radians);

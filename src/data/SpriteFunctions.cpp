@@ -57,12 +57,12 @@ void F_SpriteQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 }
 
 // clang-format off
-double Number(const CSprite& s) { return s.frameCount; }
-double Width(const CSprite& s) { return s.width; }
-double Height(const CSprite& s) { return s.height; }
-double Transparent(const CSprite& s) { return s.transparent ? 1 : 0; }
-double Smooth(const CSprite& s) { return s.smooth ? 1 : 0; }
-double Preload(const CSprite& s) { return s.preload ? 1 : 0; }
+double SpriteFunctionsNumber(const CSprite& s) { return s.frameCount; }
+double SpriteFunctionsWidth(const CSprite& s) { return s.width; }
+double SpriteFunctionsHeight(const CSprite& s) { return s.height; }
+double SpriteFunctionsTransparent(const CSprite& s) { return s.transparent ? 1 : 0; }
+double SpriteFunctionsSmooth(const CSprite& s) { return s.smooth ? 1 : 0; }
+double SpriteFunctionsPreload(const CSprite& s) { return s.preload ? 1 : 0; }
 double XOffset(const CSprite& s) { return s.xOrigin; }
 double YOffset(const CSprite& s) { return s.yOrigin; }
 double BoxMode(const CSprite& s) { return s.bboxMode; }
@@ -465,7 +465,7 @@ void F_SpriteDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     Result_SetReal(result, Sprite_Delete(index) ? 1.0 : 0.0);
 }
 
-void F_Unsupported(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+void F_SpriteUnsupported(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     DebugConsole->Output("unsupported function\n");
     Result_SetReal(result, -1.0);
@@ -610,7 +610,7 @@ void F_SpritePrefetchOrFlush(ScriptValue* result, CInstance*, CInstance*, int ar
         Result_SetReal(result, 0.0);
 }
 
-void PrefetchOrFlushOne(int32_t index, const char* name, TextureAction action)
+void SpriteFunctionsPrefetchOrFlushOne(int32_t index, const char* name, TextureAction action)
 {
     const CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) {
@@ -624,7 +624,7 @@ template <bool Flush>
 void F_SpritePrefetchOrFlushMulti(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     TextureResidency_Multi(result, argCount, args, Flush ? "sprite_flush_multi" : "sprite_prefetch_multi", Flush,
-                           PrefetchOrFlushOne);
+                           SpriteFunctionsPrefetchOrFlushOne);
 }
 
 }  // namespace
@@ -647,12 +647,12 @@ void SpriteFunctions_Register(bool version2)
         {"sprite_name", F_SpriteGetName, 1, 0},
         {"sprite_exists", F_SpriteExists, 1, 0},
         {"sprite_get_name", F_SpriteGetName, 1, 0},
-        {"sprite_get_number", F_SpriteQuery<Number>, 1, 0},
-        {"sprite_get_width", F_SpriteQuery<Width>, 1, 0},
-        {"sprite_get_height", F_SpriteQuery<Height>, 1, 0},
-        {"sprite_get_transparent", F_SpriteQuery<Transparent>, 1, 0},
-        {"sprite_get_smooth", F_SpriteQuery<Smooth>, 1, 0},
-        {"sprite_get_preload", F_SpriteQuery<Preload>, 1, 0},
+        {"sprite_get_number", F_SpriteQuery<SpriteFunctionsNumber>, 1, 0},
+        {"sprite_get_width", F_SpriteQuery<SpriteFunctionsWidth>, 1, 0},
+        {"sprite_get_height", F_SpriteQuery<SpriteFunctionsHeight>, 1, 0},
+        {"sprite_get_transparent", F_SpriteQuery<SpriteFunctionsTransparent>, 1, 0},
+        {"sprite_get_smooth", F_SpriteQuery<SpriteFunctionsSmooth>, 1, 0},
+        {"sprite_get_preload", F_SpriteQuery<SpriteFunctionsPreload>, 1, 0},
         {"sprite_get_xoffset", F_SpriteQuery<XOffset>, 1, 0},
         {"sprite_get_yoffset", F_SpriteQuery<YOffset>, 1, 0},
         {"sprite_get_bbox_mode", F_SpriteQuery<BoxMode>, 1, 0},
@@ -677,8 +677,8 @@ void SpriteFunctions_Register(bool version2)
         {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9, 1},
         {"sprite_add_from_surface", F_SpriteAddFromSurface, 8, 1},
         {"sprite_replace", F_SpriteReplace, 7, 1},
-        {"sprite_add_sprite", F_Unsupported, 1, 1},
-        {"sprite_replace_sprite", F_Unsupported, 2, 1},
+        {"sprite_add_sprite", F_SpriteUnsupported, 1, 1},
+        {"sprite_replace_sprite", F_SpriteUnsupported, 2, 1},
         {"sprite_save_strip", F_SpriteSaveStrip, 2, 1},
         {"sprite_delete", F_SpriteDelete, 1, 1},
         {"sprite_duplicate", F_SpriteDuplicate, 1, 1},

@@ -21,7 +21,7 @@
 namespace {
 
 TextureGroup* s_groups = nullptr;
-int32_t s_count = 0;
+int32_t s_textureGroupCount = 0;
 
 // Copies the list {count, ids} at offset into a new array.
 bool ReadList(const DataReader& reader, uint32_t offset, int32_t* count, int32_t** ids, const char* what)
@@ -120,7 +120,7 @@ bool TGIN_Load(uint32_t payload, uint32_t length)
         return false;
     }
     s_groups = groups;
-    s_count = static_cast<int32_t>(count);
+    s_textureGroupCount = static_cast<int32_t>(count);
     return true;
 }
 
@@ -128,7 +128,7 @@ TextureGroup* TextureGroup_Find(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    for (int32_t i = 0; i < s_count; ++i) {
+    for (int32_t i = 0; i < s_textureGroupCount; ++i) {
         if (s_groups[i].name != nullptr && strcmp(s_groups[i].name, name) == 0)
             return &s_groups[i];
     }
@@ -137,7 +137,7 @@ TextureGroup* TextureGroup_Find(const char* name)
 
 TextureGroup* TextureGroup_FindByTexture(int32_t textureId)
 {
-    for (int32_t i = 0; i < s_count; ++i) {
+    for (int32_t i = 0; i < s_textureGroupCount; ++i) {
         for (int32_t t = 0; t < s_groups[i].textureCount; ++t) {
             if (s_groups[i].textureIds[t] == textureId)
                 return &s_groups[i];
@@ -148,7 +148,7 @@ TextureGroup* TextureGroup_FindByTexture(int32_t textureId)
 
 void TextureGroup_RemapTextures(const int32_t* pageToTexture, int32_t pageCount)
 {
-    for (int32_t i = 0; i < s_count; ++i) {
+    for (int32_t i = 0; i < s_textureGroupCount; ++i) {
         TextureGroup& g = s_groups[i];
         for (int32_t t = 0; t < g.fileTextureCount; ++t) {
             const int32_t page = g.textureIds[t];
@@ -160,19 +160,19 @@ void TextureGroup_RemapTextures(const int32_t* pageToTexture, int32_t pageCount)
 
 int32_t TextureGroup_Count()
 {
-    return s_count;
+    return s_textureGroupCount;
 }
 
 TextureGroup* TextureGroup_Get(int32_t index)
 {
-    return index >= 0 && index < s_count ? &s_groups[index] : nullptr;
+    return index >= 0 && index < s_textureGroupCount ? &s_groups[index] : nullptr;
 }
 
 void TextureGroup_FreeAll()
 {
-    for (int32_t i = 0; i < s_count; ++i)
+    for (int32_t i = 0; i < s_textureGroupCount; ++i)
         FreeGroup(&s_groups[i]);
     MemFree(s_groups);
     s_groups = nullptr;
-    s_count = 0;
+    s_textureGroupCount = 0;
 }

@@ -19,7 +19,7 @@
 namespace {
 
 int32_t* s_ids = nullptr;
-int32_t s_count = 0;
+int32_t s_texturePagesCount = 0;
 
 // The page index of a TPAG entry: the last of its eleven 16-bit fields.
 constexpr uint32_t kPageIndexAt = 20;
@@ -28,23 +28,23 @@ constexpr uint32_t kPageIndexAt = 20;
 
 void TexturePages_Free()
 {
-    for (int32_t i = 0; i < s_count; ++i) {
+    for (int32_t i = 0; i < s_texturePagesCount; ++i) {
         if (s_ids[i] >= 0)
             Texture_Free(s_ids[i]);
     }
     MemFree(s_ids);
     s_ids = nullptr;
-    s_count = 0;
+    s_texturePagesCount = 0;
 }
 
 int32_t TexturePages_TextureId(int32_t n)
 {
-    return n >= 0 && n < s_count ? s_ids[n] : -1;
+    return n >= 0 && n < s_texturePagesCount ? s_ids[n] : -1;
 }
 
 int32_t TexturePages_Count()
 {
-    return s_count;
+    return s_texturePagesCount;
 }
 
 bool TXTR_Load(uint32_t payload, uint32_t length)
@@ -60,7 +60,7 @@ bool TXTR_Load(uint32_t payload, uint32_t length)
         FatalOutOfMemory(sizeof(int32_t) * count);
     for (uint32_t i = 0; i < count; ++i)
         s_ids[i] = -1;
-    s_count = static_cast<int32_t>(count);
+    s_texturePagesCount = static_cast<int32_t>(count);
 
     const uint32_t end = payload + length;
     const uint32_t recordSize = g_IsVersion2Runtime ? 12 : 8;
@@ -101,7 +101,7 @@ bool TXTR_Load(uint32_t payload, uint32_t length)
             DebugConsole->Output("what!!!!\n");
         }
     }
-    TextureGroup_RemapTextures(s_ids, s_count);
+    TextureGroup_RemapTextures(s_ids, s_texturePagesCount);
     return true;
 }
 

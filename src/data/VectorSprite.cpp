@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr float kTwip = 0.05f;
+constexpr float kVectorSpriteTwip = 0.05f;
 // Bitmaps and masks larger than this on a side are refused: no exported
 // sprite comes near it, and it keeps width x height x 4 inside 32 bits.
-constexpr int32_t kMaxSide = 16384;
+constexpr int32_t kVectorSpriteMaxSide = 16384;
 // Coordinates (vertices, bounds) beyond this many pixels from the origin are
 // refused: the bounds become the sprite's int size, box and origin
 // arithmetic, and no drawing comes near them.
@@ -423,7 +423,7 @@ bool CSprite::DecodeVectorBitmap(VectorBitmap* bitmap, int32_t kind, const uint8
     case 9: {
         w = bitmap->width;
         h = bitmap->height;
-        if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+        if (w <= 0 || h <= 0 || w > kVectorSpriteMaxSide || h > kVectorSpriteMaxSide)
             return false;
         const uint32_t count = static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
         if (kind == 5 || kind == 8) {
@@ -624,10 +624,10 @@ bool CSprite::LoadSWF(const uint8_t* blob, uint32_t size, int32_t xOriginArg, in
     // 3, 4. Timeline and frames.
     in.Word("timeline");
     const int32_t frames = in.Count("frame count", 20);
-    timeline->left = in.Coordinate("timeline bound", kTwip);
-    timeline->right = in.Coordinate("timeline bound", kTwip);
-    timeline->top = in.Coordinate("timeline bound", kTwip);
-    timeline->bottom = in.Coordinate("timeline bound", kTwip);
+    timeline->left = in.Coordinate("timeline bound", kVectorSpriteTwip);
+    timeline->right = in.Coordinate("timeline bound", kVectorSpriteTwip);
+    timeline->top = in.Coordinate("timeline bound", kVectorSpriteTwip);
+    timeline->bottom = in.Coordinate("timeline bound", kVectorSpriteTwip);
     const int32_t maskTotal = in.Word("mask count");
     maskWidth = in.Word("mask size");
     maskHeight = in.Word("mask size");
@@ -639,10 +639,10 @@ bool CSprite::LoadSWF(const uint8_t* blob, uint32_t size, int32_t xOriginArg, in
     timeline->frames.resize(static_cast<size_t>(frames));
     for (auto& frame : timeline->frames) {
         const int32_t placed = in.Count("placed item count", 100);
-        frame.left = in.Coordinate("frame bound", kTwip);
-        frame.right = in.Coordinate("frame bound", kTwip);
-        frame.top = in.Coordinate("frame bound", kTwip);
-        frame.bottom = in.Coordinate("frame bound", kTwip);
+        frame.left = in.Coordinate("frame bound", kVectorSpriteTwip);
+        frame.right = in.Coordinate("frame bound", kVectorSpriteTwip);
+        frame.top = in.Coordinate("frame bound", kVectorSpriteTwip);
+        frame.bottom = in.Coordinate("frame bound", kVectorSpriteTwip);
         frame.items.resize(static_cast<size_t>(placed));
         for (auto& p : frame.items)
             ReadPlacedItem(&in, itemCount, &p);
@@ -655,7 +655,8 @@ bool CSprite::LoadSWF(const uint8_t* blob, uint32_t size, int32_t xOriginArg, in
         in.Fail("mask count %d does not fit the blob", maskTotal);
         return refuse();
     }
-    if (maskTotal > 0 && (maskWidth <= 0 || maskHeight <= 0 || maskWidth > kMaxSide || maskHeight > kMaxSide)) {
+    if (maskTotal > 0 &&
+        (maskWidth <= 0 || maskHeight <= 0 || maskWidth > kVectorSpriteMaxSide || maskHeight > kVectorSpriteMaxSide)) {
         in.Fail("masks of %d x %d", maskWidth, maskHeight);
         return refuse();
     }

@@ -50,12 +50,12 @@ uint8_t* Operand(std::vector<uint8_t>& code, uint32_t offset)
     return code.data() + offset + 4;
 }
 
-void PutWord(uint8_t* at, uint32_t word)
+void DebugWatchPutWord(uint8_t* at, uint32_t word)
 {
     memcpy(at, &word, 4);
 }
 
-uint32_t WordAt(const uint8_t* at)
+uint32_t DebugWatchWordAt(const uint8_t* at)
 {
     uint32_t word;
     memcpy(&word, at, 4);
@@ -88,7 +88,7 @@ bool Compile(DebugPacketReader& in, const char* scriptName, std::vector<uint8_t>
             if (operand == nullptr || kind > 3)
                 return false;
             const int32_t id = VarId_FindByScope(name.c_str(), static_cast<int32_t>(kind), scriptName);
-            PutWord(operand, (WordAt(operand) & ~kIdMask) | (static_cast<uint32_t>(id) & kIdMask));
+            DebugWatchPutWord(operand, (DebugWatchWordAt(operand) & ~kIdMask) | (static_cast<uint32_t>(id) & kIdMask));
         }
     }
     const uint32_t functions = in.U32();
@@ -104,7 +104,7 @@ bool Compile(DebugPacketReader& in, const char* scriptName, std::vector<uint8_t>
             uint8_t* operand = Operand(*code, in.U32());
             if (operand == nullptr)
                 return false;
-            PutWord(operand, static_cast<uint32_t>(id));
+            DebugWatchPutWord(operand, static_cast<uint32_t>(id));
         }
     }
     const uint32_t locals = in.U32();
@@ -120,7 +120,7 @@ bool Compile(DebugPacketReader& in, const char* scriptName, std::vector<uint8_t>
         const uint32_t offset = in.U32();
         if (offset < 4 || (offset & 3) != 0 || static_cast<uint64_t>(offset) + 4 > code->size())
             return false;
-        PutWord(code->data() + offset - 4, kPushInt);
+        DebugWatchPutWord(code->data() + offset - 4, kPushInt);
     }
     return !in.Failed();
 }

@@ -626,7 +626,7 @@ void F_DrawEnableAlphaBlend(ScriptValue*, CInstance*, CInstance*, int argCount, 
     GPUState_SetRenderState(RS_ALPHABLENDENABLE, GetArgInt32(args, 0));
 }
 
-const BuiltinRow kVersion1Entries[] = {
+const BuiltinRow kGpuStateFunctionsVersion1Entries[] = {
     {"Nimbo_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1, 0},
     {"draw_enable_alphablend", F_DrawEnableAlphaBlend, 1, 0},
 };
@@ -636,7 +636,7 @@ const BuiltinRow kEveryGameEntries[] = {
     {"draw_flush", F_DrawFlush, 0, 0},
 };
 
-const BuiltinRow kVersion2Entries[] = {
+const BuiltinRow kGpuStateFunctionsVersion2Entries[] = {
     {"gpu_set_blendenable", F_GpuSetRender<0>, 1, 1},
     {"gpu_set_ztestenable", F_GpuSetRender<1>, 1, 1},
     {"gpu_set_zfunc", F_GpuSetRender<4>, 1, 1},
@@ -720,10 +720,10 @@ const BuiltinRow kVersion2Entries[] = {
 void D3D_RegisterFunctions()
 {
     if (!g_IsVersion2Runtime)
-        BuiltinFunction_RegisterRows(kVersion1Entries);
+        BuiltinFunction_RegisterRows(kGpuStateFunctionsVersion1Entries);
     BuiltinFunction_RegisterRows(kEveryGameEntries);
     if (!g_IsVersion2Runtime)
         return;
     Draw_SetColour(0xFFFFFFFFu);
-    BuiltinFunction_RegisterRows(kVersion2Entries);
+    BuiltinFunction_RegisterRows(kGpuStateFunctionsVersion2Entries);
 }

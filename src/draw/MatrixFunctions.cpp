@@ -408,7 +408,7 @@ void F_TransformVertex(ScriptValue* result, CInstance*, CInstance*, int argCount
     SetVectorResult(result, out[0], out[1], out[2]);
 }
 
-const BuiltinRow kVersion1Entries[] = {
+const BuiltinRow kMatrixFunctionsVersion1Entries[] = {
     {"d3d_transform_set_identity", F_TransformSetIdentity, 0, 1},
     {"d3d_transform_set_translation", F_TransformXYZ<Legacy_SetTranslation>, 3, 1},
     {"d3d_transform_set_scaling", F_TransformXYZ<Legacy_SetScaling>, 3, 1},
@@ -431,7 +431,7 @@ const BuiltinRow kVersion1Entries[] = {
     {"d3d_transform_vertex", F_TransformVertex, 3, 1},
 };
 
-const BuiltinRow kEveryGameEntries[] = {
+const BuiltinRow kMatrixFunctionsEveryGameEntries[] = {
     {"matrix_get", F_MatrixGet, 1, 1},
     {"matrix_set", F_MatrixSet, 2, 1},
     {"matrix_build_identity", F_MatrixBuildIdentity, 0, 1},
@@ -447,7 +447,7 @@ const BuiltinRow kEveryGameEntries[] = {
 };
 
 // clang-format off
-const BuiltinRow kVersion2Entries[] = {
+const BuiltinRow kMatrixFunctionsVersion2Entries[] = {
     {"matrix_stack_push", F_MatrixStackPush, 0, 1},
     {"matrix_stack_pop", F_MatrixStackPop, 0, 1},
     {"matrix_stack_set", F_MatrixStackSet, 1, 1},
@@ -462,11 +462,11 @@ const BuiltinRow kVersion2Entries[] = {
 void MatrixFunctions_Register()
 {
     if (!g_IsVersion2Runtime)
-        BuiltinFunction_RegisterRows(kVersion1Entries);
-    BuiltinFunction_RegisterRows(kEveryGameEntries);
+        BuiltinFunction_RegisterRows(kMatrixFunctionsVersion1Entries);
+    BuiltinFunction_RegisterRows(kMatrixFunctionsEveryGameEntries);
     if (!g_IsVersion2Runtime)
         return;
-    BuiltinFunction_RegisterRows(kVersion2Entries);
+    BuiltinFunction_RegisterRows(kMatrixFunctionsVersion2Entries);
     s_stack[0] = Matrix_Identity();
 }
 

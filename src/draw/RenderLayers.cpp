@@ -58,14 +58,14 @@ bool Overlaps(const IntRect& rect, float x1, float y1, float x2, float y2)
            bottom >= static_cast<float>(rect.top) && top <= static_cast<float>(rect.bottom);
 }
 
-bool Drawable(const CInstance* instance)
+bool RenderLayersDrawable(const CInstance* instance)
 {
     return (instance->m_instanceFlags & INSTANCE_VISIBLE) != 0 && instance->IsActive() && instance->m_object != nullptr;
 }
 
 void DrawInstance(CInstance* instance)
 {
-    if (Drawable(instance))
+    if (RenderLayersDrawable(instance))
         Render_DrawInstance(instance);
 }
 
@@ -320,7 +320,7 @@ bool Render_RunDrawEventDepthOrder(const IntRect& rect, int32_t type, int32_t su
                 continue;
             if ((instance->m_instanceFlags & INSTANCE_DEACTIVATED) != 0)
                 break;
-            if (!Drawable(instance) || !Render_HasEvent(instance, type, subtype))
+            if (!RenderLayersDrawable(instance) || !Render_HasEvent(instance, type, subtype))
                 continue;
             if (clearFirst && !*cleared) {
                 Draw_Clear(g_DrawServices.windowColour());

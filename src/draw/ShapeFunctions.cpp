@@ -394,7 +394,7 @@ void F_MergeColour(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     Result_SetReal(result, Colour_Merge(GetArgWord(args, 0), GetArgWord(args, 1), GetArgFloat(args, 2)));
 }
 
-const BuiltinRow kEntries[] = {
+const BuiltinRow kShapeFunctionsEntries[] = {
     {"draw_point", F_DrawPoint, 2, 0},
     {"draw_point_colour", F_DrawPointColour, 3, 0},
     {"draw_point_color", F_DrawPointColour, 3, 0},
@@ -486,5 +486,5 @@ const BuiltinRow kEntries[] = {
 
 void ShapeFunctions_Register()
 {
-    BuiltinFunction_RegisterRows(kEntries);
+    BuiltinFunction_RegisterRows(kShapeFunctionsEntries);
 }

@@ -24,7 +24,7 @@ AppSurfaceSize g_AppSurface;
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kSurfaceDegreesToRadians = 0.017453292f;
 // Render targets of the default 32-bit format.
 constexpr int kDefaultFormat = 4;
 
@@ -47,7 +47,7 @@ struct SurfaceState {
     int32_t depth = 0;
 };
 
-SurfaceState& State()
+SurfaceState& SurfaceStateOf()
 {
     static SurfaceState* s_state = new SurfaceState();
     return *s_state;
@@ -68,7 +68,7 @@ void SetAppSize(int32_t id, int32_t width, int32_t height)
 
 bool InCurrentSlots(int32_t id)
 {
-    for (int32_t slot : State().slots) {
+    for (int32_t slot : SurfaceStateOf().slots) {
         if (slot == id)
             return true;
     }
@@ -91,7 +91,7 @@ void ReleaseTexture(Surface* surface)
 
 int32_t CreateTarget(int32_t width, int32_t height, int32_t id, bool depth, int32_t formatKind)
 {
-    SurfaceState& state = State();
+    SurfaceState& state = SurfaceStateOf();
     Surface* surface = nullptr;
     if (id < 0) {
         id = state.nextId;
@@ -148,12 +148,12 @@ int32_t Surface_CreateWithFormat(int32_t width, int32_t height, int32_t id, int3
 
 int32_t Surface_Count()
 {
-    return State().table.Count();
+    return SurfaceStateOf().table.Count();
 }
 
 std::vector<int32_t> Surface_Ids()
 {
-    const SurfaceState& state = State();
+    const SurfaceState& state = SurfaceStateOf();
     std::vector<int32_t> ids;
     for (int b = 0; b < state.table.BucketCount(); ++b) {
         for (const HashNode* node = state.table.Bucket(b).first; node != nullptr; node = node->next)
@@ -164,12 +164,12 @@ std::vector<int32_t> Surface_Ids()
 
 bool Surface_Exists(int32_t id)
 {
-    return State().table.Find(id) != nullptr;
+    return SurfaceStateOf().table.Find(id) != nullptr;
 }
 
 Surface* Surface_Get(int32_t id)
 {
-    return State().table.Find(id);
+    return SurfaceStateOf().table.Find(id);
 }
 
 int32_t Surface_GetTexture(int32_t id)
@@ -216,13 +216,13 @@ void Surface_Free(int32_t id, bool force)
     if (surface == nullptr)
         return;
     ReleaseTexture(surface);
-    State().table.Remove(id);
+    SurfaceStateOf().table.Remove(id);
     delete surface;
 }
 
 void Surface_FreeAll()
 {
-    SurfaceState& state = State();
+    SurfaceState& state = SurfaceStateOf();
     // A surface still drawn to cannot be freed. Targets a game left set (its
     // code stopped by a fatal error, or a stack it left unbalanced) go first,
     // every level of the stack and the extra slots set outside it.
@@ -244,7 +244,7 @@ void Surface_FreeAll()
 
 bool Surface_IsInUse(int32_t id)
 {
-    const SurfaceState& state = State();
+    const SurfaceState& state = SurfaceStateOf();
     for (int32_t i = state.depth - 1; i >= 0; --i) {
         for (int32_t slot : state.stack[i].slots) {
             if (slot == id)
@@ -256,7 +256,7 @@ bool Surface_IsInUse(int32_t id)
 
 bool Surface_SetTarget(int32_t slot, int32_t id)
 {
-    SurfaceState& state = State();
+    SurfaceState& state = SurfaceStateOf();
     if (slot < 0 || slot >= SURFACE_TARGET_SLOTS)
         return false;
     if (id != state.slots[slot]) {
@@ -323,7 +323,7 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
 
 bool Surface_ResetTarget()
 {
-    SurfaceState& state = State();
+    SurfaceState& state = SurfaceStateOf();
     if (state.depth == 0) {
         ReportError("Unbalanced surface stack. you are trying to pop a surface that has not been set.");
         return false;
@@ -370,19 +370,19 @@ bool Surface_ResetTarget()
 
 int32_t Surface_GetTarget()
 {
-    return State().slots[0];
+    return SurfaceStateOf().slots[0];
 }
 
 int32_t Surface_GetTargetExt(int32_t slot)
 {
     if (slot < 0 || slot >= SURFACE_TARGET_SLOTS)
         return -1;
-    return State().slots[slot];
+    return SurfaceStateOf().slots[slot];
 }
 
 int32_t Surface_GetStackDepth()
 {
-    return State().depth;
+    return SurfaceStateOf().depth;
 }
 
 namespace {
@@ -440,7 +440,7 @@ bool Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, f
 {
     const Surface* surface = Surface_Get(id);
     return surface != nullptr && Texture_DrawScaled(surface->texture, 0.0f, 0.0f, x, y, xScale, yScale,
-                                                    angle * kDegreesToRadians, colour, alpha);
+                                                    angle * kSurfaceDegreesToRadians, colour, alpha);
 }
 
 bool Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha)
@@ -468,7 +468,7 @@ bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float h
 {
     const Surface* surface = Surface_Get(id);
     return surface != nullptr && Texture_DrawGeneral(surface->texture, left, top, width, height, x, y, xScale, yScale,
-                                                     angle * kDegreesToRadians, c1, c2, c3, c4, alpha);
+                                                     angle * kSurfaceDegreesToRadians, c1, c2, c3, c4, alpha);
 }
 
 bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, bool tileHorizontally,

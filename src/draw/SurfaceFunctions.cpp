@@ -259,7 +259,7 @@ void F_SurfaceCopyPart(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
          GetArgInt32(args, 5), GetArgInt32(args, 6), GetArgInt32(args, 7));
 }
 
-const BuiltinRow kEntries[] = {
+const BuiltinRow kSurfaceFunctionsEntries[] = {
     {"surface_create", F_SurfaceCreate, 2, 0},
     {"surface_create_special", F_SurfaceCreateSpecial, 3, 0},
     {"surface_create_ext", F_SurfaceCreateExt, 3, 0},
@@ -288,5 +288,5 @@ const BuiltinRow kEntries[] = {
 
 void SurfaceFunctions_Register()
 {
-    BuiltinFunction_RegisterRows(kEntries);
+    BuiltinFunction_RegisterRows(kSurfaceFunctionsEntries);
 }

@@ -264,7 +264,7 @@ void F_StringHeightExt(ScriptValue* result, CInstance*, CInstance*, int argCount
     Result_SetReal(result, Measure(args, Text_StringHeight, GetArgInt32(args, 1), GetArgInt32(args, 2)));
 }
 
-const BuiltinRow kEntries[] = {
+const BuiltinRow kTextureQueryFunctionsEntries[] = {
     {"sprite_get_texture", F_SpriteGetTexture, 2, 0},
     {"sprite_get_uvs", F_SpriteGetUVs, 2, 0},
     {"background_get_texture", F_BackgroundGetTexture, 1, 0},
@@ -316,7 +316,7 @@ std::array<double, 8> TextureQuery_PageEntryUVs(const TexturePageEntry* entry)
 
 void TextureQueryFunctions_Register()
 {
-    BuiltinFunction_RegisterRows(kEntries);
+    BuiltinFunction_RegisterRows(kTextureQueryFunctionsEntries);
 }
 
 void TextureQueryFunctions_RegisterTilesets()

@@ -22,7 +22,7 @@ namespace V = GameVar;
 
 namespace {
 
-constexpr int32_t kColumnRows = 4;
+constexpr int32_t kBattleMenuDisplayColumnRows = 4;
 constexpr double kColumnWidth = 88;
 
 double Real(const ScriptValue& value)
@@ -143,8 +143,8 @@ void Modules(CInstance* self, CInstance* other, const ScriptValue& list, double 
     for (k = Game_Real(0); Game_LessEqual(k, count); k += 1) {
         frame.Line(22);
         const int32_t n = Game_Int(k);
-        const double column = n < kColumnRows ? 0 : kColumnWidth;
-        const int32_t row = n < kColumnRows ? n : n - kColumnRows;
+        const double column = n < kBattleMenuDisplayColumnRows ? 0 : kColumnWidth;
+        const int32_t row = n < kBattleMenuDisplayColumnRows ? n : n - kBattleMenuDisplayColumnRows;
         const double y = my + 24 + 10 * row;
         const double x = mx + 80 + column;
         GameValue text = Game_String("> End turn");

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int32_t kPips = 10;
 
-double Real(const ScriptValue& value)
+double BattlePanelsReal(const ScriptValue& value)
 {
     return ValueToReal(&value);
 }
@@ -34,16 +34,16 @@ struct Layout {
 
 Layout LayoutOf(CInstance* self)
 {
-    return {Real(Game_Own(self, V::display_x)), Real(Game_Own(self, V::display_y)), Real(Game_Global(V::tile)),
-            Real(Game_Global(V::screen_w))};
+    return {BattlePanelsReal(Game_Own(self, V::display_x)), BattlePanelsReal(Game_Own(self, V::display_y)),
+            BattlePanelsReal(Game_Global(V::tile)), BattlePanelsReal(Game_Global(V::screen_w))};
 }
 
-GameValue Size(CInstance* self, CInstance* other, const ScriptValue& list)
+GameValue BattlePanelsSize(CInstance* self, CInstance* other, const ScriptValue& list)
 {
     return Game_Call(self, other, B::ds_list_size, {GameValue(list)});
 }
 
-GameValue At(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& position)
+GameValue BattlePanelsAt(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& position)
 {
     return Game_Call(self, other, B::ds_list_find_value, {GameValue(list), GameValue(position)});
 }
@@ -58,10 +58,10 @@ double SlideOf(CInstance* self, const ScriptValue& idx)
 {
     if (!Game_Greater(idx, Game_Real(-1)))
         return 0;
-    return Real(Game_Own(self, V::actor_display_x)[Game_Int(idx)]);
+    return BattlePanelsReal(Game_Own(self, V::actor_display_x)[Game_Int(idx)]);
 }
 
-GameValue Text(CInstance* self, CInstance* other, const ScriptValue& value)
+GameValue BattlePanelsText(CInstance* self, CInstance* other, const ScriptValue& value)
 {
     return Game_Call(self, other, B::string, {GameValue(value)});
 }
@@ -94,15 +94,15 @@ void TurnOrder(CInstance* self, CInstance* other, const Layout& l, GameFrame& fr
     GameValue shown;
     {
         GameValue most = Game_Own(self, V::order_max);
-        GameValue size = Size(self, other, order);
+        GameValue size = BattlePanelsSize(self, other, order);
         ScriptValue* values[] = {&most, &size};
         Direct_min(&shown, 2, values);
     }
-    const double slide = Real(Game_Own(self, V::next_posx));
+    const double slide = BattlePanelsReal(Game_Own(self, V::next_posx));
     ScriptValue& k = Game_Own(self, V::k);
     for (k = Game_Real(0); Game_Less(k, shown); k += 1) {
         frame.Line(40);
-        const double n = Real(k);
+        const double n = BattlePanelsReal(k);
         const double ox =
             n == 0 ? l.x0 + 10 * t - 1 + 3.5 * t * slide : l.x0 + 10.5 * t - 6 + (3 * t + 6) * (slide + n);
         const double oy = l.y0 + 20 * t;
@@ -117,7 +117,7 @@ void TurnOrder(CInstance* self, CInstance* other, const Layout& l, GameFrame& fr
                       {Game_Real(lx), Game_Real(oy - t), Game_Real(lx), Game_Real(oy + 2 * t), Game_Real(2)});
         }
         frame.Line(48);
-        const GameValue u = At(self, other, order, k);
+        const GameValue u = BattlePanelsAt(self, other, order, k);
         const bool enemy = Game_Greater(IndexIn(self, other, Game_Own(self, V::enemies), u), Game_Real(-1));
         BattleDraw_Sprite(self, BattleSprite::Icons, enemy ? BattleIcon::Enemies : BattleIcon::Party, ox - t + 9,
                           oy - t + 5);
@@ -126,7 +126,7 @@ void TurnOrder(CInstance* self, CInstance* other, const Layout& l, GameFrame& fr
             BattleDraw_Sprite(self, BattleSprite::Badge, Game_Int(idx), ox - t + 17, oy - t + 5);
         frame.Line(52);
         BattleDraw_SpriteExt(self, Game_Int(Game_GetSlotOn(u, V::sprite_battle)), 0, ox + t + 3, oy + t,
-                             Real(Game_GetSlotOn(u, V::flip)), BattleColour::White, 0.5);
+                             BattlePanelsReal(Game_GetSlotOn(u, V::flip)), BattleColour::White, 0.5);
     }
     frame.Line(55);
     Game_RunScript(vtl_Script_apply_mask, self, other, {Game_Real(2)});
@@ -140,7 +140,7 @@ void ShieldGauge(CInstance* self, const ScriptValue& ship, double x, double y, d
     ScriptValue& l = Game_Own(self, V::l);
     for (l = Game_Real(0); Game_Less(l, Game_Real(kPips)); l += 1) {
         const int32_t pip = Game_Greater(shield, GameValue(tenth * l)) ? 1 : 0;
-        const double px = x + 5 * Real(l);
+        const double px = x + 5 * BattlePanelsReal(l);
         if (tinted)
             BattleDraw_SpriteExt(self, BattleSprite::ShieldPip, pip, px, y, 1, tint, 1);
         else
@@ -152,12 +152,12 @@ void EnemyRows(CInstance* self, CInstance* other, const Layout& l, double ec, Ga
 {
     const GameValue enemies = Game_Own(self, V::enemies);
     ScriptValue& k = Game_Own(self, V::k);
-    for (k = Game_Real(0); Game_Less(k, Size(self, other, enemies)); k += 1) {
+    for (k = Game_Real(0); Game_Less(k, BattlePanelsSize(self, other, enemies)); k += 1) {
         frame.Line(80);
-        const GameValue u = At(self, other, enemies, k);
+        const GameValue u = BattlePanelsAt(self, other, enemies, k);
         const GameValue idx = IndexIn(self, other, Game_Own(self, V::everyone), u);
         const double ex = l.x0 + 2 * l.t;
-        const double ey = l.y0 + ec * l.t + l.t - 2 + 24 * Real(k);
+        const double ey = l.y0 + ec * l.t + l.t - 2 + 24 * BattlePanelsReal(k);
         const double slide = SlideOf(self, idx);
         if (Game_Greater(idx, Game_Real(-1)))
             BattleDraw_Sprite(self, BattleSprite::Badge, Game_Int(idx), ex + slide, ey);
@@ -173,13 +173,13 @@ void PartyRows(CInstance* self, CInstance* other, const Layout& l, double pc, Ga
 {
     const GameValue party = Game_GetSlotOn(Game_Global(V::gm), V::party);
     ScriptValue& k = Game_Own(self, V::k);
-    for (k = Game_Real(0); Game_Less(k, Size(self, other, party)); k += 1) {
+    for (k = Game_Real(0); Game_Less(k, BattlePanelsSize(self, other, party)); k += 1) {
         frame.Line(100);
         DrawSetHAlignDirect(0);
-        const GameValue u = At(self, other, party, k);
+        const GameValue u = BattlePanelsAt(self, other, party, k);
         const GameValue idx = IndexIn(self, other, Game_Own(self, V::everyone), u);
         const double px = l.x0 + l.w - 12 * l.t;
-        const double py = l.y0 + pc * l.t + l.t + 4 + 30 * Real(k);
+        const double py = l.y0 + pc * l.t + l.t + 4 + 30 * BattlePanelsReal(k);
         const double tint = Game_Equal(u, Game_Own(self, V::actor)) ? BattleColour::Grey : BattleColour::White;
         BattleDraw_Colour(self, other, tint);
         const double slide = SlideOf(self, idx);
@@ -192,9 +192,9 @@ void PartyRows(CInstance* self, CInstance* other, const Layout& l, double pc, Ga
         ShieldGauge(self, u, px + 36, py + 11, tint, true);
         frame.Line(112);
         BattleDraw_SpriteExt(self, BattleSprite::Icons, BattleIcon::Energy, px + 128, py + 10, 1, tint, 1);
-        GameValue energy = Text(self, other, Game_GetSlotOn(u, V::stat_energy));
+        GameValue energy = BattlePanelsText(self, other, Game_GetSlotOn(u, V::stat_energy));
         energy += "/";
-        energy += Text(self, other, Game_GetSlotOn(u, V::stat_energymax));
+        energy += BattlePanelsText(self, other, Game_GetSlotOn(u, V::stat_energymax));
         BattleDraw_Text(self, other, px + 138, py + 10, energy);
         frame.Line(115);
         BattleDraw_SpriteExt(self, BattleSprite::Icons, BattleIcon::Crew, px + 96, py + 10, 1, tint, 1);
@@ -222,8 +222,9 @@ void PartyRows(CInstance* self, CInstance* other, const Layout& l, double pc, Ga
 void FleetPanels(CInstance* self, CInstance* other, const Layout& l, GameFrame& frame)
 {
     const double t = l.t;
-    const double enemies = Real(Size(self, other, Game_Own(self, V::enemies)));
-    const double partySize = Real(Size(self, other, Game_GetSlotOn(Game_Global(V::gm), V::party)));
+    const double enemies = BattlePanelsReal(BattlePanelsSize(self, other, Game_Own(self, V::enemies)));
+    const double partySize =
+        BattlePanelsReal(BattlePanelsSize(self, other, Game_GetSlotOn(Game_Global(V::gm), V::party)));
     const double ec = 14.5 - 1.5 * (enemies - 4);
     const double pc = 12.5 - 2 * (partySize - 4);
     const struct {

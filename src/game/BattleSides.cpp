@@ -35,7 +35,7 @@ void RemoveFrom(CInstance* self, CInstance* other, const ScriptValue& list, cons
     Game_Call(self, other, B::ds_list_delete, {GameValue(list), position});
 }
 
-GameValue Party()
+GameValue BattleSidesParty()
 {
     return Game_GetSlotOn(Game_Global(V::gm), V::party);
 }
@@ -48,7 +48,7 @@ void vtl_Script_is_ally(CInstance* self, CInstance* other, ScriptValue* result, 
     Result_SetReal(result, 0);
     const GameValue a = Game_Arg(argCount, args, 0);
     const GameValue b = Game_Arg(argCount, args, 1);
-    const GameValue party = Party();
+    const GameValue party = BattleSidesParty();
     const ScriptValue& enemies = Game_Own(self, V::enemies);
     frame.Line(1);
     if (InList(self, other, party, a) && InList(self, other, enemies, b))
@@ -71,7 +71,7 @@ void vtl_Script_kill_unit(CInstance* self, CInstance* other, ScriptValue* result
     frame.Line(2);
     RemoveFrom(self, other, Game_Own(self, V::enemies), unit);
     frame.Line(3);
-    RemoveFrom(self, other, Party(), unit);
+    RemoveFrom(self, other, BattleSidesParty(), unit);
     frame.Line(4);
     if (Game_Equal(Game_Own(self, V::current_target), unit))
         Game_Own(self, V::current_target) = Game_Real(-1);

@@ -31,7 +31,7 @@ constexpr double kExplosion = 31;
 constexpr double kCrewKill = 40;
 constexpr double kImpactDepth = -500;
 
-double Real(const ScriptValue& value)
+double DamageResolutionReal(const ScriptValue& value)
 {
     return ValueToReal(&value);
 }
@@ -80,7 +80,8 @@ void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* re
     // Drawn on every call, before any other test.
     frame.Line(3);
     const double r = Direct_random(100);
-    if (Greater(r - 100 * Real(Game_GetSlotOn(target, V::buff_evasion)), Math_Epsilon) && !Game_True(ally)) {
+    if (Greater(r - 100 * DamageResolutionReal(Game_GetSlotOn(target, V::buff_evasion)), Math_Epsilon) &&
+        !Game_True(ally)) {
         frame.Line(4);
         Game_RunScript(vtl_Script_vfx_text, self, other, {target, Game_String("Evaded!")});
         Result_SetReal(result, -1);
@@ -95,14 +96,14 @@ void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* re
     }
 
     frame.Line(11);
-    double shield = Real(action[F::shield_damage]);
+    double shield = DamageResolutionReal(action[F::shield_damage]);
     multiplier = 1;
     if (flag(V::buff_flanked) && Greater(shield, 0))
         multiplier += 0.25;
     if (flag(V::buff_cover) && Greater(shield, 0))
         multiplier += 0.25;
     shield = std::floor(shield * multiplier);
-    const double shieldLeft = Real(Game_GetSlotOn(target, V::stat_shield));
+    const double shieldLeft = DamageResolutionReal(Game_GetSlotOn(target, V::stat_shield));
     if (Greater(shield, shieldLeft))
         shield = shieldLeft;
     frame.Line(17);
@@ -112,12 +113,12 @@ void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* re
     // The crew part sees the shield as the shield part left it; the factor
     // is worked out in this order, so 40 of 100 gives just under 0.2.
     frame.Line(21);
-    double crew = Real(action[F::crew_damage]);
+    double crew = DamageResolutionReal(action[F::crew_damage]);
     multiplier = 1;
-    const double effect = Real(action[F::actor_effect]);
+    const double effect = DamageResolutionReal(action[F::actor_effect]);
     if (!(flag(V::buff_noshield) || Equal(effect, 42) || Equal(effect, 43))) {
-        const double now = Real(Game_GetSlotOn(target, V::stat_shield));
-        const double half = Real(Game_GetSlotOn(target, V::stat_shieldmax)) / 2;
+        const double now = DamageResolutionReal(Game_GetSlotOn(target, V::stat_shield));
+        const double half = DamageResolutionReal(Game_GetSlotOn(target, V::stat_shieldmax)) / 2;
         if (Greater(now, half) && Greater(crew, 0))
             multiplier = 0;
         else if (Greater(crew, 0))
@@ -128,7 +129,7 @@ void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* re
     if (flag(V::buff_cover) && Greater(crew, 0) && Greater(multiplier, 0))
         multiplier += 0.25;
     crew = std::floor(crew * multiplier);
-    const double crewLeft = Real(Game_GetSlotOn(target, V::stat_crew));
+    const double crewLeft = DamageResolutionReal(Game_GetSlotOn(target, V::stat_crew));
     if (Greater(crew, crewLeft))
         crew = crewLeft;
     frame.Line(33);
@@ -141,7 +142,7 @@ void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* re
     frame.Line(39);
     GameValue handle = Game_Real(-1);
     std::vector<double> effects;
-    if (Greater(crew, 0) && Equal(Real(Game_GetSlotOn(target, V::stat_crew)), 0))
+    if (Greater(crew, 0) && Equal(DamageResolutionReal(Game_GetSlotOn(target, V::stat_crew)), 0))
         effects = {kCrewKill, kExplosion};
     else if (Greater(crew, 0) && Greater(shield, 0))
         effects = {kShieldEffect, kExplosion};

@@ -18,7 +18,7 @@ namespace V = GameVar;
 namespace {
 
 constexpr int32_t kMenuObject = 24;
-constexpr double kBattleObject = 27;
+constexpr double kEncountersBattleObject = 27;
 constexpr double kBattleDepth = -100;
 
 // Ship classes of each difficulty's fleet, in list order.
@@ -40,8 +40,9 @@ void vtl_Script_start_encounter(CInstance* self, CInstance* other, ScriptValue* 
     Game_With(self, other, kMenuObject,
               [](CInstance* menu, CInstance* caller) { Compiled_InstanceDestroy(menu, caller, 0, nullptr); });
     frame.Line(3);
-    const GameValue battle = Game_Call(self, other, B::instance_create_depth,
-                                       {Game_Real(0), Game_Real(0), Game_Real(kBattleDepth), Game_Real(kBattleObject)});
+    const GameValue battle =
+        Game_Call(self, other, B::instance_create_depth,
+                  {Game_Real(0), Game_Real(0), Game_Real(kBattleDepth), Game_Real(kEncountersBattleObject)});
     for (int32_t d = 0; d < static_cast<int32_t>(std::size(kFleets)); ++d) {
         if (!Game_Equal(difficulty, Game_Real(d)))
             continue;

@@ -18,7 +18,7 @@ namespace V = GameVar;
 
 namespace {
 
-constexpr int32_t kBattleObject = 27;
+constexpr int32_t kEnemyPlansBattleObject = 27;
 
 // Module ids the plans use.
 enum : int32_t {
@@ -40,7 +40,7 @@ class Plan {
 public:
     Plan(CInstance* self, CInstance* other) : m_self(self), m_other(other)
     {
-        const GameValue battle = Game_Real(kBattleObject);
+        const GameValue battle = Game_Real(kEnemyPlansBattleObject);
         m_action = Game_GetSlotOn(battle, V::action);
         m_enemies = Game_GetSlotOn(battle, V::enemies);
         m_party = Game_GetSlotOn(Game_Global(V::gm), V::party);
@@ -56,8 +56,8 @@ public:
 
     GameValue Party(const ScriptValue& position) { return At(m_party, position); }
     GameValue OwnSide(const ScriptValue& position) { return At(m_enemies, position); }
-    GameValue Self() { return Game_GetSlotOn(Game_Real(kBattleObject), V::actor); }
-    GameValue LastTarget() { return Game_GetSlotOn(Game_Real(kBattleObject), V::last_target); }
+    GameValue Self() { return Game_GetSlotOn(Game_Real(kEnemyPlansBattleObject), V::actor); }
+    GameValue LastTarget() { return Game_GetSlotOn(Game_Real(kEnemyPlansBattleObject), V::last_target); }
 
     // A new position over the list, kept as the battle's last_target.
     GameValue Draw(const ScriptValue& list, int32_t floor)
@@ -65,7 +65,7 @@ public:
         const GameValue size = Game_Call(m_self, m_other, B::ds_list_size, {GameValue(list)});
         const int64_t drawn = Direct_irandom(Game_ToInt32(ValueToReal(&size) - 2));
         const GameValue position = Game_Real(static_cast<double>(drawn > floor ? drawn : floor));
-        Game_SetSlotOn(Game_Real(kBattleObject), V::last_target, position);
+        Game_SetSlotOn(Game_Real(kEnemyPlansBattleObject), V::last_target, position);
         return position;
     }
     GameValue PartyDrawn(int32_t floor = 0) { return Party(Draw(m_party, floor)); }
@@ -110,7 +110,7 @@ void vtl_Object_oUnit_Spaceship_Other_11(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oUnit_Spaceship_Other_11");
     frame.Line(1);
-    if (!Compiled_InstanceExists(self, other, kBattleObject))
+    if (!Compiled_InstanceExists(self, other, kEnemyPlansBattleObject))
         return;
     frame.Line(2);
     Game_Own(self, V::turn) += 1;

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int32_t kTextObject = 30;
 constexpr double kTextDepth = -550;
-constexpr double kWhite = 16777215;
+constexpr double kFloatingTextWhite = 16777215;
 constexpr double kBlack = 0;
 
 // Where the text starts to rise and blink: duration * 2 / 3.
@@ -60,7 +60,7 @@ void vtl_Object_oVFX_text_Create_0(CInstance* self, CInstance* other)
     frame.Line(4);
     Game_Own(self, V::text) = Game_String("debug");
     frame.Line(5);
-    Game_Own(self, V::color) = Game_Real(kWhite);
+    Game_Own(self, V::color) = Game_Real(kFloatingTextWhite);
 }
 
 void vtl_Object_oVFX_text_Step_0(CInstance* self, CInstance* other)

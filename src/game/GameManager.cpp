@@ -32,23 +32,23 @@ namespace {
 
 constexpr int32_t kHeroObject = 5;
 constexpr int32_t kTextboxAttackObject = 26;
-constexpr int32_t kBattleObject = 27;
+constexpr int32_t kGameManagerBattleObject = 27;
 constexpr double kBackgroundSprite = 45;
 constexpr int32_t kPanelEdgeSprite = 46;
 constexpr double kPlayerMapSprite = 30;
-constexpr double kWhite = 16777215;
+constexpr double kGameManagerWhite = 16777215;
 constexpr double kEscapeKey = 27;
 constexpr int32_t kSystemCount = 4;
 
 // The frame count of the manager's sprite, less one: where bgframe stops.
-GameValue LastFrame(CInstance* self)
+GameValue GameManagerLastFrame(CInstance* self)
 {
     return GameValue(Game_GetBuiltinVar(self, N::image_number) - 1);
 }
 
 void SetBackgroundAlpha(CInstance* self)
 {
-    Game_Own(self, V::alpha_base) = GameValue(GameValue(Game_Own(self, V::bgframe) * 0.5) / LastFrame(self));
+    Game_Own(self, V::alpha_base) = GameValue(GameValue(Game_Own(self, V::bgframe) * 0.5) / GameManagerLastFrame(self));
 }
 
 bool Near(const ScriptValue& a, double b)
@@ -68,7 +68,7 @@ bool BattleCoversView(CInstance* self, CInstance* other)
     const double height = ValueToReal(&Game_Global(V::screen_h));
     const float depth = self->m_depth;
     bool covered = false;
-    Game_With(self, other, kBattleObject, [&](CInstance* battle, CInstance*) {
+    Game_With(self, other, kGameManagerBattleObject, [&](CInstance* battle, CInstance*) {
         if ((battle->m_instanceFlags & INSTANCE_VISIBLE) == 0 || battle->m_depth >= depth)
             return;
         const double x = battle->m_x;
@@ -149,7 +149,7 @@ void vtl_Object_oGame_Manager_Step_0(CInstance* self, CInstance* other)
     if (inBattle && Game_Less(clock, clockMax)) {
         // Covering the screen for a battle.
         frame.Line(3);
-        if (Game_Less(bgframe, LastFrame(self))) {
+        if (Game_Less(bgframe, GameManagerLastFrame(self))) {
             frame.Line(4);
             bgframe += Game_Own(self, V::bgspd);
             SetBackgroundAlpha(self);
@@ -231,7 +231,7 @@ void vtl_Object_oGame_Manager_Draw_0(CInstance* self, CInstance* other)
         frame.Line(line++);
         Game_Call(self, other, B::draw_sprite_tiled_ext,
                   {Game_Real(kBackgroundSprite), Game_Own(self, V::bgframe), Game_Real(layer.x), Game_Real(layer.y),
-                   Game_Real(1), Game_Real(1), Game_Real(kWhite),
+                   Game_Real(1), Game_Real(1), Game_Real(kGameManagerWhite),
                    GameValue(Game_Own(self, V::alpha_base) + layer.alpha)});
     }
 }
@@ -251,10 +251,10 @@ void vtl_Object_oGame_Manager_Draw_64(CInstance* self, CInstance* other)
         DrawSpriteDirect(self, kPanelEdgeSprite, 0, panel, row);
         frame.Line(4);
         DrawSpriteExtDirect(self, kPanelEdgeSprite, 0, panel + static_cast<float>(width + 64), row, -1, 1, 0,
-                            static_cast<int32_t>(kWhite), 1);
+                            static_cast<int32_t>(kGameManagerWhite), 1);
     }
     frame.Line(6);
-    Game_Call(self, other, B::draw_set_colour, {Game_Real(kWhite)});
+    Game_Call(self, other, B::draw_set_colour, {Game_Real(kGameManagerWhite)});
     frame.Line(7);
     const double panel = ValueToReal(&Game_Own(self, V::fg_x));
     Draw_Rectangle(static_cast<float>(panel + 32), 0, static_cast<float>(panel + width + 32),

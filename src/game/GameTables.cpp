@@ -23,6 +23,8 @@ CompiledVariableName GameVariableNames[] = {
 CompiledBuiltinName GameBuiltinNames[] = {
     GAME_BUILTINS(GAME_NAME_RECORD){nullptr, 0},
 };
+#undef GAME_NAME_RECORD
+#undef GAME_UNRESOLVED_RECORD
 
 const CompiledCodeEntry GameScriptTable[GAME_CODE_ENTRY_COUNT + 1] = {
     {"vtl_Script_init_game", nullptr, vtl_Script_init_game},

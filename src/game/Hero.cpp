@@ -15,7 +15,7 @@ namespace V = GameVar;
 namespace {
 
 constexpr int32_t kInteractionObject = 8;
-constexpr int32_t kMenuObject = 24;
+constexpr int32_t kHeroMenuObject = 24;
 
 // The cell faced for each orientation (0 right, 1 left, 2 up, 3 down), and
 // the facing the ship found there turns to so that it faces the hero.
@@ -86,11 +86,11 @@ void vtl_Object_oHero_Step_1(CInstance* self, CInstance* other)
     }
 
     frame.Line(40);
-    if (!Compiled_InstanceExists(self, other, kMenuObject)) {
+    if (!Compiled_InstanceExists(self, other, kHeroMenuObject)) {
         frame.Line(41);
         Game_RunScript(vtl_Script_pause_world, self, other, {Game_Real(1)});
         frame.Line(42);
         Game_Call(self, other, B::instance_create_depth,
-                  {Game_Real(0), Game_Real(0), Game_Real(0), Game_Real(kMenuObject)});
+                  {Game_Real(0), Game_Real(0), Game_Real(0), Game_Real(kHeroMenuObject)});
     }
 }

@@ -130,7 +130,7 @@ void ChangeColumn(CInstance* self, CInstance* other, GameFrame& frame)
         Game_Own(self, V::unit_selected) = Game_Real(-1);
 }
 
-void Confirm(CInstance* self)
+void MenuConfirm(CInstance* self)
 {
     if (!Set(self, V::input_1))
         return;
@@ -241,7 +241,7 @@ void FollowLevel(CInstance* self, CInstance* other, int32_t shown, int32_t level
         value = target;
 }
 
-void Slide(CInstance* self, CInstance* other, GameFrame& frame)
+void MenuSlide(CInstance* self, CInstance* other, GameFrame& frame)
 {
     ScriptValue& yy = Game_Own(self, V::yy);
     const GameValue height = Game_Global(V::screen_h);
@@ -321,7 +321,7 @@ void vtl_Object_oMenu_Step_0(CInstance* self, CInstance* other)
         if (!Set(self, V::submenu))
             ChangeColumn(self, other, frame);
         frame.Line(30);
-        Confirm(self);
+        MenuConfirm(self);
         frame.Line(34);
         Back(self);
         frame.Line(38);
@@ -341,5 +341,5 @@ void vtl_Object_oMenu_Step_0(CInstance* self, CInstance* other)
         frame.Line(68);
         FollowLevel(self, other, V::display_audio_music, V::audio_music);
     }
-    Slide(self, other, frame);
+    MenuSlide(self, other, frame);
 }

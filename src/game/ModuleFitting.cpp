@@ -22,7 +22,7 @@ GameValue SystemOf(CInstance* self, CInstance* other, const ScriptValue& id)
 }
 
 // Element `system` of an array of list handles.
-GameValue ListOf(GameValue lists, const ScriptValue& system)
+GameValue ModuleFittingListOf(GameValue lists, const ScriptValue& system)
 {
     return GameValue(lists[Game_Int(system)]);
 }
@@ -46,7 +46,7 @@ void vtl_Script_add_module(CInstance* self, CInstance* other, ScriptValue* resul
     if (IsNoModule(system))
         return;
     frame.Line(3);
-    Game_Call(self, other, B::ds_list_add, {ListOf(Game_GetSlotOn(ship, V::module), system), id});
+    Game_Call(self, other, B::ds_list_add, {ModuleFittingListOf(Game_GetSlotOn(ship, V::module), system), id});
 }
 
 void vtl_Script_replace_module(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
@@ -73,7 +73,8 @@ void vtl_Script_replace_module(CInstance* self, CInstance* other, ScriptValue* r
     }
     // A slot outside the list changes nothing (ds_list_replace ignores it).
     frame.Line(9);
-    Game_Call(self, other, B::ds_list_replace, {ListOf(Game_GetSlotOn(ship, V::module), system), slot, module});
+    Game_Call(self, other, B::ds_list_replace,
+              {ModuleFittingListOf(Game_GetSlotOn(ship, V::module), system), slot, module});
 }
 
 void vtl_Script_add_inventory(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
@@ -91,7 +92,8 @@ void vtl_Script_add_inventory(CInstance* self, CInstance* other, ScriptValue* re
     if (IsNoModule(system))
         return;
     frame.Line(4);
-    Game_Call(self, other, B::ds_list_add, {ListOf(Game_GetSlotOn(Game_Global(V::gm), V::inventory), system), id});
+    Game_Call(self, other, B::ds_list_add,
+              {ModuleFittingListOf(Game_GetSlotOn(Game_Global(V::gm), V::inventory), system), id});
 }
 
 void vtl_Script_remove_inventory(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
@@ -106,7 +108,7 @@ void vtl_Script_remove_inventory(CInstance* self, CInstance* other, ScriptValue*
     if (IsNoModule(system))
         return;
     frame.Line(3);
-    const GameValue list = ListOf(Game_GetSlotOn(Game_Global(V::gm), V::inventory), system);
+    const GameValue list = ModuleFittingListOf(Game_GetSlotOn(Game_Global(V::gm), V::inventory), system);
     // Not in the list: the position is -1 and the deletion does nothing.
     const GameValue position = Game_Call(self, other, B::ds_list_find_index, {list, id});
     frame.Line(4);

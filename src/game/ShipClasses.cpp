@@ -15,7 +15,7 @@ namespace V = GameVar;
 
 namespace {
 
-constexpr int32_t kShipObject = 4;
+constexpr int32_t kShipClassesShipObject = 4;
 constexpr int32_t kShipDepth = -300;
 
 struct ShipClass {
@@ -48,8 +48,9 @@ void vtl_Script_create_unit(CInstance* self, CInstance* other, ScriptValue* resu
     Result_SetReal(result, 0);
     frame.Line(1);
     const GameValue shipClass = Game_Arg(argCount, args, 0);
-    const GameValue ship = Game_Call(self, other, B::instance_create_depth,
-                                     {Game_Real(0), Game_Real(0), Game_Real(kShipDepth), Game_Real(kShipObject)});
+    const GameValue ship =
+        Game_Call(self, other, B::instance_create_depth,
+                  {Game_Real(0), Game_Real(0), Game_Real(kShipDepth), Game_Real(kShipClassesShipObject)});
     frame.Line(2);
     Game_SetSlotOn(ship, V::unit_type, shipClass);
     frame.Line(3);

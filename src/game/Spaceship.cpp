@@ -19,10 +19,10 @@ namespace V = GameVar;
 
 namespace {
 
-constexpr int32_t kShipObject = 4;
-constexpr int32_t kWhite = 16777215;
+constexpr int32_t kSpaceshipShipObject = 4;
+constexpr int32_t kSpaceshipWhite = 16777215;
 
-float Real(const ScriptValue& value)
+float SpaceshipReal(const ScriptValue& value)
 {
     return static_cast<float>(ValueToReal(&value));
 }
@@ -33,7 +33,7 @@ void vtl_Object_oUnit_Spaceship_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oUnit_Spaceship_Create_0");
     frame.Line(1);
-    const GameValue count = Game_Real(Compiled_InstanceNumber(self, other, kShipObject));
+    const GameValue count = Game_Real(Compiled_InstanceNumber(self, other, kSpaceshipShipObject));
     Game_Own(self, V::name) = GameValue(Game_String("S.S Debug Mk.") + Game_Call(self, other, B::string, {count}));
     frame.Line(2);
     Game_Own(self, V::unit_type) = Game_Real(-1);
@@ -118,8 +118,9 @@ void vtl_Object_oUnit_Spaceship_Draw_0(CInstance* self, CInstance* other)
     if (!Game_True(Game_Own(self, V::in_battle)))
         return;
     frame.Line(2);
-    DrawSpriteExtDirect(self, Game_Int(Game_Own(self, V::sprite_battle)), 0, Real(Game_GetBuiltinVar(self, N::x)),
-                        Real(Game_GetBuiltinVar(self, N::y)), Real(Game_Own(self, V::flip)), 1.0f, 0.0f, kWhite, 1.0f);
+    DrawSpriteExtDirect(self, Game_Int(Game_Own(self, V::sprite_battle)), 0,
+                        SpaceshipReal(Game_GetBuiltinVar(self, N::x)), SpaceshipReal(Game_GetBuiltinVar(self, N::y)),
+                        SpaceshipReal(Game_Own(self, V::flip)), 1.0f, 0.0f, kSpaceshipWhite, 1.0f);
 }
 
 // Restore: full hull and shields, half the energy; the crew stays.
@@ -146,7 +147,7 @@ void vtl_Object_oUnit_Spaceship_Other_12(CInstance* self, CInstance* other)
     // through the global gl_counter.
     Game_Global(V::gl_counter) = Game_GetBuiltinVar(self, N::id);
     frame.Line(4);
-    Game_With(self, other, kShipObject, [&frame](CInstance* ship, CInstance*) {
+    Game_With(self, other, kSpaceshipShipObject, [&frame](CInstance* ship, CInstance*) {
         frame.Line(5);
         if (Game_Equal(Game_Own(ship, V::buff_covered), Game_Global(V::gl_counter))) {
             frame.Line(6);

@@ -25,14 +25,14 @@ namespace V = GameVar;
 namespace {
 
 constexpr int32_t kTextboxObject = 25;
-constexpr int32_t kBattleObject = 27;
+constexpr int32_t kTextBoxBattleObject = 27;
 constexpr double kTextboxDepth = -1000;
-constexpr double kWhite = 16777215;
+constexpr double kTextBoxWhite = 16777215;
 
 // Sets paused on every battle controller.
 void PauseBattles(CInstance* self, CInstance* other, double paused)
 {
-    Game_With(self, other, kBattleObject,
+    Game_With(self, other, kTextBoxBattleObject,
               [&](CInstance* battle, CInstance*) { Game_Own(battle, V::paused) = Game_Real(paused); });
 }
 
@@ -296,7 +296,7 @@ void vtl_Object_oTextbox_Draw_0(CInstance* self, CInstance* other)
     DrawSpriteDirect(self, Game_Int(sprite), static_cast<int32_t>(shown), static_cast<float>(ValueToReal(&x)),
                      static_cast<float>(ValueToReal(&y)));
     frame.Line(2);
-    Game_Call(self, other, B::draw_set_colour, {Game_Real(kWhite)});
+    Game_Call(self, other, B::draw_set_colour, {Game_Real(kTextBoxWhite)});
     DrawSetHAlignDirect(0);
     DrawSetVAlignDirect(0);
     frame.Line(5);

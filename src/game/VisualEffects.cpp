@@ -19,11 +19,11 @@ namespace V = GameVar;
 namespace {
 
 constexpr int32_t kNoEffect = -4;
-constexpr int32_t kExplosion = 31;
-constexpr int32_t kWhite = 16777215;
-constexpr double kEffectDepth = -500;
+constexpr int32_t kVisualEffectsExplosion = 31;
+constexpr int32_t kVisualEffectsWhite = 16777215;
+constexpr double kVisualEffectsEffectDepth = -500;
 
-float Real(const ScriptValue& value)
+float VisualEffectsReal(const ScriptValue& value)
 {
     return static_cast<float>(ValueToReal(&value));
 }
@@ -44,7 +44,7 @@ void vtl_Script_vfx(CInstance* self, CInstance* other, ScriptValue* result, int 
         return;
     }
     frame.Line(3);
-    if (Game_Equal(object, Game_Real(kExplosion))) {
+    if (Game_Equal(object, Game_Real(kVisualEffectsExplosion))) {
         // Four explosions 15 steps apart; the caller waits for the last.
         GameValue burst;
         for (int32_t k = 0; k < 4; ++k) {
@@ -105,7 +105,7 @@ void vtl_Object_oVFX_Step_0(CInstance* self, CInstance* other)
         Compiled_InstanceDestroy(self, other, 0, nullptr);
     }
     frame.Line(10);
-    Game_SetBuiltinVar(self, N::depth, Game_Real(kEffectDepth));
+    Game_SetBuiltinVar(self, N::depth, Game_Real(kVisualEffectsEffectDepth));
 }
 
 void vtl_Object_oVFX_Draw_0(CInstance* self, CInstance* other)
@@ -117,10 +117,11 @@ void vtl_Object_oVFX_Draw_0(CInstance* self, CInstance* other)
         return;
     frame.Line(2);
     DrawSpriteExtDirect(self, Game_Int(Game_GetBuiltinVar(self, N::sprite_index)),
-                        Game_ToInt32(ValueToReal(&Game_Own(self, V::subimg))), Real(Game_GetBuiltinVar(self, N::x)),
-                        Real(Game_GetBuiltinVar(self, N::y)), Real(Game_Own(self, V::flip)),
-                        Real(Game_GetBuiltinVar(self, N::image_yscale)), Real(Game_GetBuiltinVar(self, N::image_angle)),
-                        kWhite, 1.0f);
+                        Game_ToInt32(ValueToReal(&Game_Own(self, V::subimg))),
+                        VisualEffectsReal(Game_GetBuiltinVar(self, N::x)),
+                        VisualEffectsReal(Game_GetBuiltinVar(self, N::y)), VisualEffectsReal(Game_Own(self, V::flip)),
+                        VisualEffectsReal(Game_GetBuiltinVar(self, N::image_yscale)),
+                        VisualEffectsReal(Game_GetBuiltinVar(self, N::image_angle)), kVisualEffectsWhite, 1.0f);
 }
 
 void vtl_Object_oVFX_explosion1_Create_0(CInstance* self, CInstance* other)
@@ -152,9 +153,10 @@ void vtl_Object_oVFX_explosion2_Draw_0(CInstance* self, CInstance* other)
     // until the explosion reaches frame 12.
     if (Game_Less(Game_Own(self, V::subimg), Game_Real(12))) {
         frame.Line(2);
-        DrawSpriteExtDirect(self, Game_Int(Game_Own(self, V::sprite_battle)), 0, Real(Game_GetBuiltinVar(self, N::x)),
-                            Real(GameValue(Game_GetBuiltinVar(self, N::y) + 10)), Real(Game_Own(self, V::flip)), 1.0f,
-                            0.0f, kWhite, 1.0f);
+        DrawSpriteExtDirect(self, Game_Int(Game_Own(self, V::sprite_battle)), 0,
+                            VisualEffectsReal(Game_GetBuiltinVar(self, N::x)),
+                            VisualEffectsReal(GameValue(Game_GetBuiltinVar(self, N::y) + 10)),
+                            VisualEffectsReal(Game_Own(self, V::flip)), 1.0f, 0.0f, kVisualEffectsWhite, 1.0f);
     }
     frame.Line(4);
     Direct_event_inherited(self, other);

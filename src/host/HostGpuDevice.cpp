@@ -33,12 +33,15 @@ T* NewRecord()
     return static_cast<T*>(MEM_ALLOC_CLEAR(sizeof(T)));
 }
 
-struct Attribute {
+}  // namespace
+
+// Outside the anonymous namespace: the records below are declared in the
+// header, and GCC warns of a field of a file-local type in them once the
+// file is compiled inside a batch.
+struct HostGpuAttribute {
     char name[64];
     GLenum type;
 };
-
-}  // namespace
 
 struct HostGpuShader {
     HostGpuStage stage;
@@ -51,7 +54,7 @@ struct HostGpuShader {
     HostGpuShader* nextKept;
     // Vertex shaders: the inputs, in location order.
     int attributeCount;
-    Attribute attributes[kMaxAttributes];
+    HostGpuAttribute attributes[kMaxAttributes];
 };
 
 struct HostGpuInputLayout {
@@ -106,11 +109,11 @@ struct Program {
     Program* next;
 };
 
-struct StencilShadow {
+}  // namespace
+
+struct HostGpuStencilShadow {
     GLenum fail, depthFail, pass, function;
 };
-
-}  // namespace
 
 struct HostGpuDevice {
     SDL_GLContext context;
@@ -128,7 +131,7 @@ struct HostGpuDevice {
     bool depthOn, depthWrite;
     GLenum depthFunction;
     bool stencilOn;
-    StencilShadow front, back;
+    HostGpuStencilShadow front, back;
     GLuint stencilReadMask, stencilWriteMask;
     GLint stencilRef;
     GLenum polygonMode;
@@ -576,7 +579,7 @@ bool ReadAttributes(HostGpuShader* shader, const char* source)
                                          tokens[2], tokens[1], kMaxAttributes);
                     return false;
                 }
-                Attribute& attribute = shader->attributes[shader->attributeCount++];
+                HostGpuAttribute& attribute = shader->attributes[shader->attributeCount++];
                 snprintf(attribute.name, sizeof attribute.name, "%s", tokens[2]);
                 attribute.type = type;
             }
@@ -1079,11 +1082,11 @@ void HostGpu_SetBlendState(HostGpuDevice* device, HostGpuBlendState* state, cons
 
 namespace {
 
-void ApplyStencilFace(GLenum face, const HostGpuStencilFace& wanted, StencilShadow* shadow, GLint ref, GLuint readMask,
-                      bool refreshFunction)
+void ApplyStencilFace(GLenum face, const HostGpuStencilFace& wanted, HostGpuStencilShadow* shadow, GLint ref,
+                      GLuint readMask, bool refreshFunction)
 {
-    const StencilShadow next = {StencilOp(wanted.fail), StencilOp(wanted.depthFail), StencilOp(wanted.pass),
-                                Comparison(wanted.function)};
+    const HostGpuStencilShadow next = {StencilOp(wanted.fail), StencilOp(wanted.depthFail), StencilOp(wanted.pass),
+                                       Comparison(wanted.function)};
     if (next.fail != shadow->fail || next.depthFail != shadow->depthFail || next.pass != shadow->pass)
         GL(StencilOpSeparate)(face, next.fail, next.depthFail, next.pass);
     if (next.function != shadow->function || refreshFunction)
@@ -1628,7 +1631,7 @@ HostGpuInputLayout* HostGpuInputLayout_Create(HostGpuDevice*, const HostGpuInput
         }
     }
     for (int a = 0; a < vertexShader->attributeCount; ++a) {
-        const Attribute& attribute = vertexShader->attributes[a];
+        const HostGpuAttribute& attribute = vertexShader->attributes[a];
         int found = -1;
         for (int e = 0; e < count && found < 0; ++e) {
             char name[80];

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool VideoRunning()
+bool HostInputVideoRunning()
 {
     return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
@@ -40,13 +40,13 @@ void HostInput_GetCursorPosition(int* x, int* y)
 {
     *x = 0;
     *y = 0;
-    if (VideoRunning())
+    if (HostInputVideoRunning())
         SDL_GetGlobalMouseState(x, y);
 }
 
 bool HostInput_IsKeyHeld(int virtualKey)
 {
-    if (!VideoRunning() || virtualKey <= 0 || virtualKey > 255)
+    if (!HostInputVideoRunning() || virtualKey <= 0 || virtualKey > 255)
         return false;
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
@@ -77,6 +77,6 @@ void HostInput_SetNumLock(bool on)
 
 void HostInput_WarpMouse(HostWindow* window, int x, int y)
 {
-    if (VideoRunning() && window != nullptr)
+    if (HostInputVideoRunning() && window != nullptr)
         SDL_WarpMouseInWindow(reinterpret_cast<SDL_Window*>(window), x, y);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-SDL_Joystick* s_open[2] = {nullptr, nullptr};
+SDL_Joystick* s_legacyOpen[2] = {nullptr, nullptr};
 
 // The joystick at the system's position id, opened once and kept while it
 // stays attached; null when there is none.
@@ -24,20 +24,20 @@ SDL_Joystick* Joystick(int id)
         return nullptr;
     SDL_JoystickUpdate();
     if (id >= SDL_NumJoysticks()) {
-        if (s_open[id] != nullptr)
-            SDL_JoystickClose(s_open[id]);
-        s_open[id] = nullptr;
+        if (s_legacyOpen[id] != nullptr)
+            SDL_JoystickClose(s_legacyOpen[id]);
+        s_legacyOpen[id] = nullptr;
         return nullptr;
     }
     const SDL_JoystickID wanted = SDL_JoystickGetDeviceInstanceID(id);
-    if (s_open[id] != nullptr &&
-        (!SDL_JoystickGetAttached(s_open[id]) || SDL_JoystickInstanceID(s_open[id]) != wanted)) {
-        SDL_JoystickClose(s_open[id]);
-        s_open[id] = nullptr;
+    if (s_legacyOpen[id] != nullptr &&
+        (!SDL_JoystickGetAttached(s_legacyOpen[id]) || SDL_JoystickInstanceID(s_legacyOpen[id]) != wanted)) {
+        SDL_JoystickClose(s_legacyOpen[id]);
+        s_legacyOpen[id] = nullptr;
     }
-    if (s_open[id] == nullptr)
-        s_open[id] = SDL_JoystickOpen(id);
-    return s_open[id];
+    if (s_legacyOpen[id] == nullptr)
+        s_legacyOpen[id] = SDL_JoystickOpen(id);
+    return s_legacyOpen[id];
 }
 
 uint32_t Axis(SDL_Joystick* joystick, int axis)
@@ -100,11 +100,11 @@ bool SdlCaps(int id, HostLegacyJoystickCaps* out)
     return true;
 }
 
-const HostLegacyJoystickApi kSdl = {SdlRead, SdlCaps};
+const HostLegacyJoystickApi kLegacySdl = {SdlRead, SdlCaps};
 
 }  // namespace
 
 const HostLegacyJoystickApi* HostLegacyJoystick_Sdl()
 {
-    return &kSdl;
+    return &kLegacySdl;
 }

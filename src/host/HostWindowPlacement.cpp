@@ -6,7 +6,7 @@
 
 namespace {
 
-SDL_Window* ToSdl(HostWindow* window)
+SDL_Window* HostWindowPlacementToSdl(HostWindow* window)
 {
     return reinterpret_cast<SDL_Window*>(window);
 }
@@ -18,24 +18,24 @@ void HostWindow_GetPosition(HostWindow* window, int* x, int* y)
     *x = 0;
     *y = 0;
     if (window != nullptr)
-        SDL_GetWindowPosition(ToSdl(window), x, y);
+        SDL_GetWindowPosition(HostWindowPlacementToSdl(window), x, y);
 }
 
 void HostWindow_SetPosition(HostWindow* window, int x, int y)
 {
     if (window != nullptr)
-        SDL_SetWindowPosition(ToSdl(window), x, y);
+        SDL_SetWindowPosition(HostWindowPlacementToSdl(window), x, y);
 }
 
 void HostWindow_Centre(HostWindow* window)
 {
     if (window != nullptr)
-        SDL_SetWindowPosition(ToSdl(window), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_SetWindowPosition(HostWindowPlacementToSdl(window), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 bool HostWindow_IsVisible(HostWindow* window)
 {
-    return window != nullptr && (SDL_GetWindowFlags(ToSdl(window)) & SDL_WINDOW_SHOWN) != 0;
+    return window != nullptr && (SDL_GetWindowFlags(HostWindowPlacementToSdl(window)) & SDL_WINDOW_SHOWN) != 0;
 }
 
 int HostDisplay_GetCount()
@@ -62,7 +62,9 @@ void HostWindow_SetSizeLimits(HostWindow* window, int minWidth, int minHeight, i
 {
     if (window == nullptr)
         return;
-    SDL_SetWindowMinimumSize(ToSdl(window), minWidth > 0 ? minWidth : 1, minHeight > 0 ? minHeight : 1);
+    SDL_SetWindowMinimumSize(HostWindowPlacementToSdl(window), minWidth > 0 ? minWidth : 1,
+                             minHeight > 0 ? minHeight : 1);
     // SDL has no "unlimited" maximum; a very large one stands for it.
-    SDL_SetWindowMaximumSize(ToSdl(window), maxWidth > 0 ? maxWidth : 16384, maxHeight > 0 ? maxHeight : 16384);
+    SDL_SetWindowMaximumSize(HostWindowPlacementToSdl(window), maxWidth > 0 ? maxWidth : 16384,
+                             maxHeight > 0 ? maxHeight : 16384);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kAll = -3;
+constexpr int32_t kCommandCollisionAll = -3;
 constexpr int32_t kFirstInstanceId = 100000;
 
 enum class QueryPath { None, Tree, Walk };
@@ -47,7 +47,7 @@ QueryPath CollisionQuery_Prepare(int32_t target)
 {
     if (target >= kFirstInstanceId || !CollisionTree_InUse())
         return QueryPath::Walk;
-    if (target == kAll) {
+    if (target == kCommandCollisionAll) {
         if (!CollisionTree_AllObjects) {
             CollisionTree_AllObjects = true;
             for (int32_t index = 0; index < Object_Count(); ++index) {
@@ -80,7 +80,7 @@ QueryPath CollisionQuery_Prepare(int32_t target)
 // matches nothing, with a note on the console.
 bool MatchesTarget(const CInstance* instance, int32_t target, const char* oddTargetNote)
 {
-    if (target == kAll)
+    if (target == kCommandCollisionAll)
         return true;
     if (target >= kFirstInstanceId)
         return instance->m_id == target;
@@ -98,7 +98,7 @@ bool MatchesTarget(const CInstance* instance, int32_t target, const char* oddTar
 template <typename Visit>
 void WalkTarget(int32_t target, Visit visit)
 {
-    if (target == kAll) {
+    if (target == kCommandCollisionAll) {
         for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;) {
             CInstance* next = instance->m_nextInRoom;
             if (!visit(instance))
@@ -166,7 +166,7 @@ InstanceTree::Rect TreeBox(float x1, float y1, float x2, float y2)
             TreeCoordinate(std::fmax(y1, y2))};
 }
 
-InstanceTree::Rect BoxOf(const CInstance* instance)
+InstanceTree::Rect CommandCollisionBoxOf(const CInstance* instance)
 {
     return {
         std::min(instance->m_bboxLeft, instance->m_bboxRight), std::min(instance->m_bboxTop, instance->m_bboxBottom),
@@ -267,7 +267,7 @@ CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t targ
             return WalkQuery(self, target, true, collector,
                              [&](CInstance* instance) { return Collision_Instance(self, instance, true); });
         CInstance* first = nullptr;
-        CollisionTree_Get()->Search(BoxOf(self), [&](CInstance* instance) {
+        CollisionTree_Get()->Search(CommandCollisionBoxOf(self), [&](CInstance* instance) {
             if (!IsLive(instance) || !MatchesTarget(instance, target, "Not sure if this should happen") ||
                 instance == self || !Collision_Instance(self, instance, true))
                 return true;
@@ -327,7 +327,7 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target)
             });
             return !met;
         }
-        CollisionTree_Get()->Search(BoxOf(self), [&](CInstance* instance) {
+        CollisionTree_Get()->Search(CommandCollisionBoxOf(self), [&](CInstance* instance) {
             if (!IsLive(instance) || !MatchesTarget(instance, target, "not sure if this should happen") ||
                 instance->m_id == self->m_id || !Collision_Instance(self, instance, true))
                 return true;
@@ -351,12 +351,12 @@ bool Command_PlaceFree(CInstance* self, float x, float y)
         InstanceTree* tree = CollisionTree_Get();
         if (CollisionTree_InUse() && tree != nullptr) {
             CollisionTree_FlushUpdates();
-            tree->Search(BoxOf(self), [&](CInstance* instance) {
+            tree->Search(CommandCollisionBoxOf(self), [&](CInstance* instance) {
                 met = solidHit(instance);
                 return !met;
             });
         } else {
-            WalkTarget(kAll, [&](CInstance* instance) {
+            WalkTarget(kCommandCollisionAll, [&](CInstance* instance) {
                 met = solidHit(instance);
                 return !met;
             });

@@ -17,7 +17,7 @@
 
 namespace {
 
-int32_t Nearest(double value)
+int32_t CommandMoveNearest(double value)
 {
     return Trunc32(std::nearbyint(value));
 }
@@ -34,11 +34,11 @@ double RandomIn(int32_t start, int32_t end)
     return static_cast<double>(start) + Random_Below(magnitude);
 }
 
-constexpr int32_t kAll = -3;
+constexpr int32_t kCommandMoveAll = -3;
 
 bool IsFree(CInstance* instance, float x, float y, bool againstAll)
 {
-    return againstAll ? Command_PlaceEmpty(instance, x, y, kAll) : Command_PlaceFree(instance, x, y);
+    return againstAll ? Command_PlaceEmpty(instance, x, y, kCommandMoveAll) : Command_PlaceFree(instance, x, y);
 }
 
 struct Step {
@@ -215,10 +215,10 @@ void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap, int a
     if (Sprite_IsValid(instance->m_spriteIndex) || Sprite_IsValid(instance->m_maskIndex)) {
         // The box stays inside the room.
         BoundingBox_Refresh(instance);
-        x1 = Nearest(instance->m_x - instance->m_bboxLeft);
-        x2 = Nearest(room->width + instance->m_x - instance->m_bboxRight);
-        y1 = Nearest(instance->m_y - instance->m_bboxTop);
-        y2 = Nearest(room->height + instance->m_y - instance->m_bboxBottom);
+        x1 = CommandMoveNearest(instance->m_x - instance->m_bboxLeft);
+        x2 = CommandMoveNearest(room->width + instance->m_x - instance->m_bboxRight);
+        y1 = CommandMoveNearest(instance->m_y - instance->m_bboxTop);
+        y2 = CommandMoveNearest(room->height + instance->m_y - instance->m_bboxBottom);
     }
     for (int attempt = 0; attempt < attempts; ++attempt) {
         double x = RandomIn(x1, x2);

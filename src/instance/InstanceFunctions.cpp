@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsLive(const CInstance* instance)
+bool InstanceFunctionsIsLive(const CInstance* instance)
 {
     return instance != nullptr && instance->IsActive();
 }
@@ -29,7 +29,7 @@ bool Compiled_InstanceExists(CInstance* self, CInstance* other, int32_t target)
 {
     bool found = false;
     InstanceIterator_ForEach(target, self, other, [&](CInstance* instance) {
-        found = IsLive(instance);
+        found = InstanceFunctionsIsLive(instance);
         return !found;
     });
     return found;
@@ -38,12 +38,12 @@ bool Compiled_InstanceExists(CInstance* self, CInstance* other, int32_t target)
 int32_t Compiled_InstanceNumber(CInstance* self, CInstance* other, int32_t target)
 {
     if (target == -1 || target == -2)
-        return IsLive(Instance_FromSelf(target == -1 ? self : other)) ? 1 : 0;
+        return InstanceFunctionsIsLive(Instance_FromSelf(target == -1 ? self : other)) ? 1 : 0;
     if (target >= 0 && target < 100000 && ObjectIndexMap_Find(target) == nullptr)
         return 0;
     int32_t count = 0;
     InstanceIterator_ForEach(target, self, other, [&](CInstance* instance) {
-        if (IsLive(instance))
+        if (InstanceFunctionsIsLive(instance))
             ++count;
         return true;
     });

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kPi = 3.1415927;
+constexpr double kInstanceMotionPi = 3.1415927;
 
 // A recomputed value within 0.0001 of an integer becomes that integer, so
 // that motion along the axes stays exact.
@@ -26,7 +26,8 @@ void CInstance::ComputeSpeedDirection()
     if (m_hspeed == 0.0f) {
         direction = m_vspeed > 0.0f ? 270.0f : (m_vspeed < 0.0f ? 90.0f : 0.0f);
     } else {
-        const double d = std::atan2(static_cast<double>(m_vspeed), static_cast<double>(m_hspeed)) * 180.0 / kPi;
+        const double d =
+            std::atan2(static_cast<double>(m_vspeed), static_cast<double>(m_hspeed)) * 180.0 / kInstanceMotionPi;
         direction = static_cast<float>(d > 0.0 ? 360.0 - d : -d);
     }
     m_direction = std::fmod(Snap(direction), 360.0f);
@@ -37,7 +38,7 @@ void CInstance::ComputeSpeedDirection()
 
 void CInstance::ComputeHVSpeed()
 {
-    const float angle = static_cast<float>(static_cast<double>(m_direction) * kPi / 180.0);
+    const float angle = static_cast<float>(static_cast<double>(m_direction) * kInstanceMotionPi / 180.0);
     m_hspeed = Snap(std::cos(angle) * m_speed);
     m_vspeed = Snap(-(std::sin(angle) * m_speed));
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
@@ -76,7 +77,7 @@ void CInstance::SetDirection(float value)
 
 void CInstance::AddMotion(float direction, float speed)
 {
-    const double a = static_cast<double>(direction) * kPi / 180.0;
+    const double a = static_cast<double>(direction) * kInstanceMotionPi / 180.0;
     m_hspeed = static_cast<float>(m_hspeed + std::cos(a) * speed);
     m_vspeed = static_cast<float>(m_vspeed - std::sin(a) * speed);
     ComputeSpeedDirection();
@@ -91,7 +92,7 @@ void CInstance::ApplyFrictionAndGravity()
         ComputeHVSpeed();
     }
     if (m_gravity != 0.0f) {
-        const double a = static_cast<double>(m_gravityDirection) * kPi / 180.0;
+        const double a = static_cast<double>(m_gravityDirection) * kInstanceMotionPi / 180.0;
         m_hspeed = static_cast<float>(m_hspeed + std::cos(a) * m_gravity);
         m_vspeed = static_cast<float>(m_vspeed - std::sin(a) * m_gravity);
         ComputeSpeedDirection();

@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr double kPi = 3.1415927;
+constexpr double kInstancePathPi = 3.1415927;
 
 enum PathEndAction : int32_t { PATH_END_STOP = 0, PATH_END_RESTART = 1, PATH_END_CONTINUE = 2, PATH_END_REVERSE = 3 };
 
-float Clamp01(float value)
+float InstancePathClamp01(float value)
 {
     return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
@@ -21,7 +21,7 @@ float Clamp01(float value)
 // orientation and scaled.
 void Transform(const InstancePathState& state, float dx, float dy, float* x, float* y)
 {
-    const double a = state.pathOrientation * kPi / 180.0;
+    const double a = state.pathOrientation * kInstancePathPi / 180.0;
     const auto c = static_cast<float>(std::cos(a));
     const auto s = static_cast<float>(std::sin(a));
     *x = (c * dx + s * dy) * state.pathScale;
@@ -71,7 +71,7 @@ bool CInstance::AdvancePath()
     const float pointSpeed = path->GetSpeed(state->pathPosition);
     // path speed x point speed / 100 pixels a step, whatever the scale.
     const float position = state->pathPosition + state->pathSpeed * (pointSpeed / (state->pathScale * 100.0f)) / length;
-    state->pathPosition = Clamp01(position);
+    state->pathPosition = InstancePathClamp01(position);
     // The end tests read the unclamped position, the end actions the
     // clamped one, so a lap always starts again exactly at an end.
     bool reachedEnd = false;

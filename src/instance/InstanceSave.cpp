@@ -15,7 +15,7 @@
 
 namespace {
 
-float Clamp01(float value)
+float InstanceSaveClamp01(float value)
 {
     return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
@@ -106,8 +106,8 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinLists)
     if (in.Bool()) {
         InstancePathState& path = *PathState();
         path.pathIndex = in.S32();
-        path.pathPosition = Clamp01(in.F32());
-        path.pathPositionPrevious = Clamp01(in.F32());
+        path.pathPosition = InstanceSaveClamp01(in.F32());
+        path.pathPositionPrevious = InstanceSaveClamp01(in.F32());
         for (float* value : {&path.pathSpeed, &path.pathScale, &path.pathOrientation})
             *value = in.F32();
         path.pathEndAction = in.S32();

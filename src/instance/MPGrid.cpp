@@ -129,16 +129,16 @@ bool CellOf(const CGrid* grid, int32_t x, int32_t y, int32_t* i, int32_t* j)
     return true;
 }
 
-struct Step {
+struct MPGridStep {
     int32_t di;
     int32_t dj;
 };
 // The four sides in the order the search gives them distances.
-constexpr Step kSides[4] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+constexpr MPGridStep kSides[4] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 // The corners in the order the search gives them distances, with the two
 // sides (indices into kSides) that must be open for the move.
 struct Corner {
-    Step step;
+    MPGridStep step;
     int side1;
     int side2;
 };
@@ -200,11 +200,11 @@ void WriteRoute(CGrid* grid, CPath* path, int32_t x1, int32_t y1, int32_t x2, in
     int32_t j = goalJ;
     while (CellAt(grid, i, j) > 1) {
         const int32_t wanted = CellAt(grid, i, j) - 1;
-        auto holds = [&](Step step) {
+        auto holds = [&](MPGridStep step) {
             return Inside(grid, i + step.di, j + step.dj) && CellAt(grid, i + step.di, j + step.dj) == wanted;
         };
         bool moved = false;
-        for (const Step& side : kSides) {
+        for (const MPGridStep& side : kSides) {
             if (holds(side)) {
                 i += side.di;
                 j += side.dj;

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int32_t kAll = -3;
-constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kMPPlanningAll = -3;
+constexpr double kMPPlanningPi = 3.14159265358979323846;
 constexpr float kPathSpeed = 100.0f;
 // Steps in a row without the route growing before a potential path gives
 // up.
@@ -24,10 +24,10 @@ struct PotentialSettings {
 };
 PotentialSettings s_potential;
 
-bool IsFree(CInstance* instance, float x, float y, int32_t target, bool flag)
+bool MPPlanningIsFree(CInstance* instance, float x, float y, int32_t target, bool flag)
 {
-    if (target == kAll)
-        return flag ? Command_PlaceEmpty(instance, x, y, kAll) : Command_PlaceFree(instance, x, y);
+    if (target == kMPPlanningAll)
+        return flag ? Command_PlaceEmpty(instance, x, y, kMPPlanningAll) : Command_PlaceFree(instance, x, y);
     return Command_PlaceEmpty(instance, x, y, target);
 }
 
@@ -39,7 +39,7 @@ float DirectionTo(double x1, double y1, double x2, double y2)
             return 270.0f;
         return y2 < y1 ? 90.0f : 0.0f;
     }
-    const double d = std::atan2(y2 - y1, x2 - x1) * 180.0 / kPi;
+    const double d = std::atan2(y2 - y1, x2 - x1) * 180.0 / kMPPlanningPi;
     return static_cast<float>(d <= 0.0 ? -d : 360.0 - d);
 }
 
@@ -88,7 +88,7 @@ void StartRoute(CPath* path, const CInstance* instance)
 }
 
 // A direction folded into 0 .. 360.
-double Normalised(double degrees)
+double MPPlanningNormalised(double degrees)
 {
     double folded = std::fmod(degrees, 360.0);
     if (folded < 0.0)
@@ -100,22 +100,22 @@ double Normalised(double degrees)
 // the look-ahead point and the step point are free.
 bool TryDirection(CInstance* instance, double direction, float stepSize, int32_t target, bool flag)
 {
-    const double a = Normalised(direction);
-    double turn = std::fabs(a - Normalised(instance->m_direction));
+    const double a = MPPlanningNormalised(direction);
+    double turn = std::fabs(a - MPPlanningNormalised(instance->m_direction));
     if (turn > 180.0)
         turn = 360.0 - turn;
     if (turn > s_potential.maxRotation)
         return false;
-    const double radians = a * kPi / 180.0;
+    const double radians = a * kMPPlanningPi / 180.0;
     const double dx = std::cos(radians) * stepSize;
     const double dy = -std::sin(radians) * stepSize;
     const auto aheadX = static_cast<float>(instance->m_x + s_potential.ahead * dx);
     const auto aheadY = static_cast<float>(instance->m_y + s_potential.ahead * dy);
-    if (!IsFree(instance, aheadX, aheadY, target, flag))
+    if (!MPPlanningIsFree(instance, aheadX, aheadY, target, flag))
         return false;
     const auto stepX = static_cast<float>(instance->m_x + dx);
     const auto stepY = static_cast<float>(instance->m_y + dy);
-    if (!IsFree(instance, stepX, stepY, target, flag))
+    if (!MPPlanningIsFree(instance, stepX, stepY, target, flag))
         return false;
     instance->SetDirection(static_cast<float>(a));
     instance->SetPosition(stepX, stepY);
@@ -137,7 +137,7 @@ bool MP_LinearStep(CInstance* instance, float x, float y, float stepSize, int32_
         stepY = static_cast<float>(instance->m_y + (y - instance->m_y) * stepSize / distance);
         reached = false;
     }
-    if (IsFree(instance, stepX, stepY, target, flag))
+    if (MPPlanningIsFree(instance, stepX, stepY, target, flag))
         MoveTo(instance, stepX, stepY);
     return reached;
 }
@@ -187,7 +187,7 @@ bool MP_PotentialStep(CInstance* instance, float x, float y, float stepSize, int
     if (instance->m_x == x && instance->m_y == y)
         return true;
     if (stepSize >= DistanceTo(instance, x, y)) {
-        if (IsFree(instance, x, y, target, flag))
+        if (MPPlanningIsFree(instance, x, y, target, flag))
             MoveTo(instance, x, y);
         return true;
     }

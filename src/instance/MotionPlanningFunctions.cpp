@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kAll = -3;
+constexpr int32_t kMotionPlanningFunctionsAll = -3;
 
 // Whether the path argument names a path; reported when it does not.
 bool PathExists(int32_t path)
@@ -35,7 +35,7 @@ struct Avoid {
 template <bool object>
 Avoid ReadAvoid(ScriptValue* args, int index)
 {
-    return object ? Avoid{GetArgInt32(args, index), true} : Avoid{kAll, GetArgBool(args, index)};
+    return object ? Avoid{GetArgInt32(args, index), true} : Avoid{kMotionPlanningFunctionsAll, GetArgBool(args, index)};
 }
 
 // The path, goal and step size that open a path search's arguments; false

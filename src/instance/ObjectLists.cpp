@@ -24,7 +24,7 @@ struct IndexArray {
 constexpr int32_t kListedSubtypes[EV_TYPE_COUNT] = {1, 1, 13, 17, 0, 129, 129, 129, 78, 129, 129, 0, 0, 129, 1};
 
 IndexArray s_lists[EV_TYPE_COUNT][OBJECT_LIST_SUBTYPES];
-CollisionPair* s_pairs = nullptr;
+CollisionPair* s_objectListsPairs = nullptr;
 int32_t s_pairCount = 0;
 int32_t s_pairCapacity = 0;
 
@@ -46,17 +46,17 @@ void AppendPair(const CollisionPair& pair)
     if (s_pairCount == s_pairCapacity) {
         const int32_t capacity = s_pairCapacity + 5;
         const size_t size = sizeof(CollisionPair) * static_cast<size_t>(capacity);
-        if (MEM_REALLOC_PTR(s_pairs, size) == nullptr)
+        if (MEM_REALLOC_PTR(s_objectListsPairs, size) == nullptr)
             FatalOutOfMemory(size);
         s_pairCapacity = capacity;
     }
-    s_pairs[s_pairCount++] = pair;
+    s_objectListsPairs[s_pairCount++] = pair;
 }
 
 bool HasPair(int32_t a, int32_t b)
 {
     for (int32_t n = 0; n < s_pairCount; ++n) {
-        if (s_pairs[n].a == a && s_pairs[n].b == b)
+        if (s_objectListsPairs[n].a == a && s_objectListsPairs[n].b == b)
             return true;
     }
     return false;
@@ -118,8 +118,8 @@ void ObjectLists_Free()
             array = IndexArray();
         }
     }
-    MemFree(s_pairs);
-    s_pairs = nullptr;
+    MemFree(s_objectListsPairs);
+    s_objectListsPairs = nullptr;
     s_pairCount = 0;
     s_pairCapacity = 0;
 }
@@ -190,7 +190,7 @@ int32_t ObjectLists_CollisionPairCount()
 
 const CollisionPair* ObjectLists_CollisionPair(int32_t n)
 {
-    return n >= 0 && n < s_pairCount ? &s_pairs[n] : nullptr;
+    return n >= 0 && n < s_pairCount ? &s_objectListsPairs[n] : nullptr;
 }
 
 void Object_AddInstance(CObject* object, CInstance* instance)

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kPi = 3.1415927;
+constexpr double kRotatedBoxPi = 3.1415927;
 
 struct Axis {
     double x, y;
@@ -143,7 +143,7 @@ Quad RotatedBox_InstanceQuad(const CInstance* instance)
     const double R = (std::max(sprite->bboxLeft, sprite->bboxRight) - ox + 1) * xscale;
     const double T = (std::min(sprite->bboxTop, sprite->bboxBottom) - oy) * yscale;
     const double B = (std::max(sprite->bboxTop, sprite->bboxBottom) - oy + 1) * yscale;
-    const double a = -static_cast<double>(instance->m_imageAngle) * kPi / 180.0;
+    const double a = -static_cast<double>(instance->m_imageAngle) * kRotatedBoxPi / 180.0;
     const double c = std::cos(a);
     const double s = std::sin(a);
     // Pixel centres: the box's corner pixel (0, 0) covers -0.5 .. 0.5.

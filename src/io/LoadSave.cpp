@@ -20,7 +20,7 @@
 namespace {
 
 // The resolvers' own buffers: the longest path the system takes.
-constexpr size_t kPathSize = PATH_MAX;
+constexpr size_t kLoadSavePathSize = PATH_MAX;
 
 std::string CurrentDirectory()
 {
@@ -240,7 +240,7 @@ char* LoadSave_ReadFile(const char* path, size_t* size)
 
 char* LoadSave_ReadSaveFile(const char* name, size_t* size)
 {
-    char path[kPathSize];
+    char path[kLoadSavePathSize];
     if (!LoadSave_SavePath(path, sizeof path, name)) {
         if (size != nullptr)
             *size = 0;
@@ -251,7 +251,7 @@ char* LoadSave_ReadSaveFile(const char* name, size_t* size)
 
 char* LoadSave_ReadBundleFile(const char* name, size_t* size)
 {
-    char path[kPathSize];
+    char path[kLoadSavePathSize];
     if (!LoadSave_BundlePath(path, sizeof path, name)) {
         if (size != nullptr)
             *size = 0;
@@ -262,7 +262,7 @@ char* LoadSave_ReadBundleFile(const char* name, size_t* size)
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
 {
-    char path[kPathSize];
+    char path[kLoadSavePathSize];
     if (!LoadSave_SavePath(path, sizeof path, name) || IsSaveFolder(path) || !LoadSave_CreateDirectories(path))
         return false;
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -281,7 +281,7 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
 
 bool LoadSave_DeleteSaveFile(const char* name)
 {
-    char path[kPathSize];
+    char path[kLoadSavePathSize];
     return LoadSave_SavePath(path, sizeof path, name) && !IsSaveFolder(path) && unlink(path) == 0;
 }
 
@@ -298,19 +298,19 @@ bool LoadSave_FileExistsAt(const char* path)
 
 bool LoadSave_SaveNameAllowed(const char* name)
 {
-    char path[kPathSize];
+    char path[kLoadSavePathSize];
     return LoadSave_SavePath(path, sizeof path, name);
 }
 
 bool LoadSave_SaveFileExists(const char* name)
 {
-    char path[kPathSize];
+    char path[kLoadSavePathSize];
     return LoadSave_SavePath(path, sizeof path, name) && LoadSave_FileExistsAt(path);
 }
 
 bool LoadSave_BundleFileExists(const char* name)
 {
-    char path[kPathSize];
+    char path[kLoadSavePathSize];
     return LoadSave_BundlePath(path, sizeof path, name) && LoadSave_FileExistsAt(path);
 }
 

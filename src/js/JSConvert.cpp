@@ -280,7 +280,7 @@ namespace {
 
 // The number of the value for the integer conversions; NaN on failure
 // statuses, which go back through status.
-int NumberOf(const ScriptValue* value, double* number)
+int JSConvertNumberOf(const ScriptValue* value, double* number)
 {
     ScriptValue temporary;
     temporary.real = 0.0;
@@ -305,7 +305,7 @@ uint32_t Modulo32(double n)
 int JS_ToInt32(ScriptValue* result, const ScriptValue* value)
 {
     double n = 0.0;
-    const int status = NumberOf(value, &n);
+    const int status = JSConvertNumberOf(value, &n);
     if (status != 0)
         return status;
     SetNumber(result, static_cast<double>(static_cast<int32_t>(Modulo32(n))));
@@ -315,7 +315,7 @@ int JS_ToInt32(ScriptValue* result, const ScriptValue* value)
 int JS_ToUint32(ScriptValue* result, const ScriptValue* value)
 {
     double n = 0.0;
-    const int status = NumberOf(value, &n);
+    const int status = JSConvertNumberOf(value, &n);
     if (status != 0)
         return status;
     SetNumber(result, static_cast<double>(Modulo32(n)));
@@ -325,7 +325,7 @@ int JS_ToUint32(ScriptValue* result, const ScriptValue* value)
 double JS_ToInteger(const ScriptValue* value)
 {
     double n = 0.0;
-    if (NumberOf(value, &n) != 0 || std::isnan(n))
+    if (JSConvertNumberOf(value, &n) != 0 || std::isnan(n))
         return 0.0;
     if (std::isinf(n) || n == 0.0)
         return n;

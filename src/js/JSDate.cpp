@@ -23,7 +23,7 @@
 namespace {
 
 constexpr double kMsPerDay = 8.64e7;
-constexpr const char* kPrimitive = "[[PrimitiveValue]]";
+constexpr const char* kDatePrimitive = "[[PrimitiveValue]]";
 constexpr double kMonthStart[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
 double NotANumber()
@@ -235,7 +235,7 @@ NBObjectBase* JS_NewDateObject(ScriptValue* result, double time)
     NBObjectBase* date = JS_NewPlainObjectValue(result);
     date->m_className = "Date";
     JS_SetPrototype(date, JS_Prototypes.date);
-    date->AddMemberReal(kPrimitive, time, 0);
+    date->AddMemberReal(kDatePrimitive, time, 0);
     return date;
 }
 
@@ -287,7 +287,7 @@ void JS_DateCall(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, i
 
 void JS_DateToISOString(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
 {
-    const ScriptValue* held = self != nullptr ? self->FindMemberByName(kPrimitive) : nullptr;
+    const ScriptValue* held = self != nullptr ? self->FindMemberByName(kDatePrimitive) : nullptr;
     if (held == nullptr || held->Kind() != KIND_NUMBER || !std::isfinite(held->real)) {
         JS_ThrowRangeError("NoMessage");
         return;

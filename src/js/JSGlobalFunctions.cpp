@@ -17,7 +17,7 @@
 
 namespace {
 
-void SetBool(ScriptValue* result, bool truth)
+void JSGlobalFunctionsSetBool(ScriptValue* result, bool truth)
 {
     ReleaseValue(result);
     result->real = truth ? 1.0 : 0.0;
@@ -84,14 +84,14 @@ void JS_IsNaN(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, S
 {
     double number = 0;
     if (NumberArgument(argCount, args, &number))
-        SetBool(result, std::isnan(number));
+        JSGlobalFunctionsSetBool(result, std::isnan(number));
 }
 
 void JS_IsFinite(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
     double number = 0;
     if (NumberArgument(argCount, args, &number))
-        SetBool(result, !Double_IsNonFinite(&number));
+        JSGlobalFunctionsSetBool(result, !Double_IsNonFinite(&number));
 }
 
 void JS_Unimplemented(ScriptValue*, NBObjectBase*, NBObjectBase*, int, ScriptValue*)

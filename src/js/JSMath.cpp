@@ -15,7 +15,7 @@
 
 namespace {
 
-double NotANumber()
+double JSMathNotANumber()
 {
     const uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
     double nan;
@@ -25,11 +25,11 @@ double NotANumber()
 
 // The argument as a number: 0 done, else the TypeError was raised (1) or an
 // exception is unwinding (2).
-int NumberOf(const ScriptValue* value, double* number)
+int JSMathNumberOf(const ScriptValue* value, double* number)
 {
     ScriptValue converted;
     const int status = JS_ToNumber(&converted, value);
-    *number = converted.Kind() == KIND_NUMBER ? converted.real : NotANumber();
+    *number = converted.Kind() == KIND_NUMBER ? converted.real : JSMathNotANumber();
     ReleaseValue(&converted);
     if (status == 1)
         JS_ThrowTypeError("NoMessage");
@@ -67,10 +67,10 @@ double Floor(double x)
 template <Unary f>
 void OneArgument(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    double number = NotANumber();
-    if (argCount >= 1 && NumberOf(&args[0], &number) != 0)
+    double number = JSMathNotANumber();
+    if (argCount >= 1 && JSMathNumberOf(&args[0], &number) != 0)
         return;
-    Result_SetReal(result, argCount >= 1 ? f(number) : NotANumber());
+    Result_SetReal(result, argCount >= 1 ? f(number) : JSMathNotANumber());
 }
 
 // clang-format off
@@ -87,11 +87,11 @@ double Tan(double x) { return std::tan(x); }
 
 void Atan2(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    double y = NotANumber();
-    double x = NotANumber();
-    if (argCount >= 2 && (NumberOf(&args[0], &y) != 0 || NumberOf(&args[1], &x) != 0))
+    double y = JSMathNotANumber();
+    double x = JSMathNotANumber();
+    if (argCount >= 2 && (JSMathNumberOf(&args[0], &y) != 0 || JSMathNumberOf(&args[1], &x) != 0))
         return;
-    Result_SetReal(result, argCount >= 2 ? std::atan2(y, x) : NotANumber());
+    Result_SetReal(result, argCount >= 2 ? std::atan2(y, x) : JSMathNotANumber());
 }
 
 template <bool kMax>
@@ -100,7 +100,7 @@ void Extreme(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, Sc
     double running = kMax ? -INFINITY : INFINITY;
     for (int i = 0; i < argCount; ++i) {
         double number = 0;
-        if (NumberOf(&args[i], &number) != 0)
+        if (JSMathNumberOf(&args[i], &number) != 0)
             return;
         if (std::isnan(running))
             continue;
@@ -114,11 +114,11 @@ void Extreme(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, Sc
 
 void Pow(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    double x = NotANumber();
-    double y = NotANumber();
-    if (argCount >= 2 && (NumberOf(&args[1], &y) != 0 || NumberOf(&args[0], &x) != 0))
+    double x = JSMathNotANumber();
+    double y = JSMathNotANumber();
+    if (argCount >= 2 && (JSMathNumberOf(&args[1], &y) != 0 || JSMathNumberOf(&args[0], &x) != 0))
         return;
-    Result_SetReal(result, argCount >= 2 ? JS_MathPow(x, y) : NotANumber());
+    Result_SetReal(result, argCount >= 2 ? JS_MathPow(x, y) : JSMathNotANumber());
 }
 
 void RandomReal(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
@@ -177,15 +177,15 @@ double JS_MathRound(double value)
 double JS_MathPow(double x, double y)
 {
     if (std::isnan(y))
-        return NotANumber();
+        return JSMathNotANumber();
     if (y == 0.0)
         return 1.0;
     if (std::isnan(x))
-        return NotANumber();
+        return JSMathNotANumber();
     if (std::isinf(y)) {
         const double magnitude = std::fabs(x);
         if (magnitude == 1.0)
-            return NotANumber();
+            return JSMathNotANumber();
         return (magnitude > 1.0) == (y > 0) ? INFINITY : 0.0;
     }
     if (std::isinf(x)) {
@@ -203,7 +203,7 @@ double JS_MathPow(double x, double y)
         return IsOddInt32(y) ? -INFINITY : INFINITY;
     }
     if (x < 0 && !IsInt32(y))
-        return NotANumber();
+        return JSMathNotANumber();
     return std::pow(x, y);
 }
 

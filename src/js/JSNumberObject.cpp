@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kPrimitive = "[[PrimitiveValue]]";
+constexpr const char* kNumberPrimitive = "[[PrimitiveValue]]";
 
 double FromBits(uint64_t bits)
 {
@@ -37,7 +37,7 @@ bool IsNumberObject(const NBObjectBase* object)
 // when this holds none.
 bool PrimitiveOf(NBObjectBase* self, double* number)
 {
-    ScriptValue* held = self != nullptr ? self->FindMemberByName(kPrimitive) : nullptr;
+    ScriptValue* held = self != nullptr ? self->FindMemberByName(kNumberPrimitive) : nullptr;
     if (held == nullptr || held->Kind() != KIND_NUMBER) {
         JS_ThrowTypeError("NoMessage");
         return false;
@@ -87,7 +87,7 @@ void JS_Number_Construct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int 
     NBObjectBase* object = JS_NewPlainObjectValue(result);
     object->m_className = "Number";
     JS_SetPrototype(object, JS_Prototypes.number);
-    object->AddMemberReal(kPrimitive, number, 0);
+    object->AddMemberReal(kNumberPrimitive, number, 0);
 }
 
 void JS_NumberCall(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
@@ -243,7 +243,7 @@ void JS_InitNumber()
     NBObjectBase* prototype = JS_NewPlainObjectValue(&value);
     prototype->m_className = "Number";
     JS_Prototypes.number = prototype;
-    prototype->AddMemberReal(kPrimitive, 0, 0);
+    prototype->AddMemberReal(kNumberPrimitive, 0, 0);
     const JSMethodRow kMethods[] = {
         {"toString", JS_NumberToString, 0},
         {"toLocaleString", JS_NumberToLocaleString, 0},

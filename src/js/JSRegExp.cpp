@@ -49,7 +49,7 @@ void PutLastIndex(NBObjectBase* regexp, double index, bool throwError)
 
 // The text of a value for the constructor and exec: 0 done, 1 failed (the
 // TypeError raised), 2 threw.
-int TextOf(const ScriptValue* value, std::string* text, const char* failure)
+int JSRegExpTextOf(const ScriptValue* value, std::string* text, const char* failure)
 {
     const int status = JS_ToText(value, text);
     if (status == 1)
@@ -69,7 +69,7 @@ const JSRegExpPattern* Prepare(NBObjectBase* self, int argCount, ScriptValue* ar
     }
     ScriptValue undefined;
     SetValueUndefined(&undefined);
-    if (TextOf(argCount >= 1 ? &args[0] : &undefined, text, kPatternFailure) != 0)
+    if (JSRegExpTextOf(argCount >= 1 ? &args[0] : &undefined, text, kPatternFailure) != 0)
         return nullptr;
     *start = 0;
     if (FlagOf(self, "global")) {
@@ -113,10 +113,10 @@ void JS_RegExp_Construct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int 
         flags = std::string(FlagOf(source, "global") ? "g" : "") + (FlagOf(source, "ignoreCase") ? "i" : "") +
                 (FlagOf(source, "multiline") ? "m" : "");
     } else {
-        if (patternValue->Kind() != KIND_UNDEFINED && TextOf(patternValue, &pattern, kPatternFailure) != 0)
+        if (patternValue->Kind() != KIND_UNDEFINED && JSRegExpTextOf(patternValue, &pattern, kPatternFailure) != 0)
             return;
         if (flagsValue->Kind() != KIND_UNDEFINED &&
-            TextOf(flagsValue, &flags, "Could not convert flags argument to a string in new RegExp") != 0)
+            JSRegExpTextOf(flagsValue, &flags, "Could not convert flags argument to a string in new RegExp") != 0)
             return;
     }
     bool global = false;

@@ -40,7 +40,7 @@ bool GlobalOf(NBObjectBase* regexp)
     return set;
 }
 
-void PutLastIndex(NBObjectBase* regexp, double index)
+void JSRegExpStringPutLastIndex(NBObjectBase* regexp, double index)
 {
     ScriptValue value;
     value.real = index;
@@ -137,7 +137,7 @@ void JS_RegExpMatchText(ScriptValue* result, const std::string& text, int argCou
     if (!GlobalOf(regexp)) {
         JS_RegExpExec(result, regexp, regexp, 1, &input);
     } else {
-        PutLastIndex(regexp, 0);
+        JSRegExpStringPutLastIndex(regexp, 0);
         ScriptValue madeValue;
         NBObjectBase* made = JS_NewArrayObject(&madeValue, 8);
         GC_PushRoot(made);
@@ -154,7 +154,7 @@ void JS_RegExpMatchText(ScriptValue* result, const std::string& text, int argCou
             int index = lastIndex.Kind() == KIND_NUMBER ? static_cast<int>(lastIndex.real) : 0;
             ReleaseValue(&lastIndex);
             if (index == previous) {
-                PutLastIndex(regexp, index + 1);
+                JSRegExpStringPutLastIndex(regexp, index + 1);
                 ++index;
             }
             NBObjectBase* store = JS_ElementStoreOf(found.obj);
@@ -204,7 +204,7 @@ void JS_RegExpReplaceText(ScriptValue* result, const std::string& text, NBObject
     std::vector<MatchRecord> matches;
     int vector[kVectorSize];
     if (global)
-        PutLastIndex(regexp, 0);
+        JSRegExpStringPutLastIndex(regexp, 0);
     int start = 0;
     for (;;) {
         int count = 0;

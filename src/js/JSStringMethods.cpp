@@ -16,7 +16,7 @@ namespace {
 
 // The text of an argument (undefined when absent): 0 done, 1 failed, 2
 // threw.
-int ArgumentText(int argCount, ScriptValue* args, int index, std::string* text)
+int JSStringMethodsArgumentText(int argCount, ScriptValue* args, int index, std::string* text)
 {
     return JS_ToText(argCount > index ? &args[index] : nullptr, text);
 }
@@ -50,7 +50,7 @@ void JS_StringConcat(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int
         return;
     for (int i = 0; i < argCount; ++i) {
         std::string part;
-        if (ArgumentText(argCount, args, i, &part) != 0)
+        if (JSStringMethodsArgumentText(argCount, args, i, &part) != 0)
             return;
         text += part;
     }
@@ -61,7 +61,7 @@ void JS_StringIndexOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*, in
 {
     std::string text;
     std::string search;
-    if (JS_StringThisText(self, &text) != 0 || ArgumentText(argCount, args, 0, &search) != 0)
+    if (JS_StringThisText(self, &text) != 0 || JSStringMethodsArgumentText(argCount, args, 0, &search) != 0)
         return;
     const C_UTF16String units(text.c_str());
     const C_UTF16String needle(search.c_str());
@@ -74,7 +74,7 @@ void JS_StringLastIndexOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*
 {
     std::string text;
     std::string search;
-    if (JS_StringThisText(self, &text) != 0 || ArgumentText(argCount, args, 0, &search) != 0)
+    if (JS_StringThisText(self, &text) != 0 || JSStringMethodsArgumentText(argCount, args, 0, &search) != 0)
         return;
     const C_UTF16String units(text.c_str());
     const C_UTF16String needle(search.c_str());
@@ -102,7 +102,7 @@ void JS_StringLocaleCompare(ScriptValue* result, NBObjectBase* self, NBObjectBas
 {
     std::string text;
     std::string that;
-    if (JS_StringThisText(self, &text) != 0 || ArgumentText(argCount, args, 0, &that) != 0)
+    if (JS_StringThisText(self, &text) != 0 || JSStringMethodsArgumentText(argCount, args, 0, &that) != 0)
         return;
     const int order = strcmp(text.c_str(), that.c_str());
     Result_SetReal(result, order < 0 ? -1 : (order > 0 ? 1 : 0));

@@ -21,7 +21,7 @@ namespace {
 
 // The text of a value: 0 done, 1 failed (TypeError "NoMessage" raised), 2
 // threw.
-int TextOf(const ScriptValue* value, std::string* text)
+int JSStringReplaceTextOf(const ScriptValue* value, std::string* text)
 {
     const int status = JS_ToText(value, text);
     if (status == 1)
@@ -39,7 +39,7 @@ bool ThisText(NBObjectBase* self, std::string* text)
     return status == 0;
 }
 
-void AppendPiece(NBObjectBase* array, const char* text, size_t length)
+void JSStringReplaceAppendPiece(NBObjectBase* array, const char* text, size_t length)
 {
     NBObjectBase* store = JS_ElementStoreOf(array);
     ScriptValue piece;
@@ -80,7 +80,7 @@ void JS_StringReplace(ScriptValue* result, NBObjectBase* self, NBObjectBase*, in
         return;
     }
     std::string search;
-    if (TextOf(searchValue, &search) != 0)
+    if (JSStringReplaceTextOf(searchValue, &search) != 0)
         return;
     const size_t at = text.find(search);
     if (at == std::string::npos) {
@@ -101,7 +101,7 @@ void JS_StringReplace(ScriptValue* result, NBObjectBase* self, NBObjectBase*, in
             return;
     } else {
         std::string pattern;
-        if (TextOf(replaceValue, &pattern) != 0)
+        if (JSStringReplaceTextOf(replaceValue, &pattern) != 0)
             return;
         for (size_t i = 0; i < pattern.size(); ++i) {
             const char c = pattern[i];
@@ -144,19 +144,19 @@ void JS_StringSplit(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int 
     }
     bool done = true;
     if (argCount < 1 || args[0].Kind() == KIND_UNDEFINED) {
-        AppendPiece(made, text.c_str(), text.size());
+        JSStringReplaceAppendPiece(made, text.c_str(), text.size());
     } else if (JS_IsRegExp(&args[0])) {
         if (lim > 0)
             JS_RegExpSplitText(made, text, args[0].obj, lim);
     } else {
         std::string separator;
-        done = TextOf(&args[0], &separator) == 0;
+        done = JSStringReplaceTextOf(&args[0], &separator) == 0;
         const int64_t s = static_cast<int64_t>(text.size());
         if (!done || lim == 0) {
             // nothing to add
         } else if (s == 0) {
             if (JS_SplitMatch(text.c_str(), 0, separator.c_str()) < 0)
-                AppendPiece(made, text.c_str(), 0);
+                JSStringReplaceAppendPiece(made, text.c_str(), 0);
         } else {
             int64_t p = 0;
             int64_t q = 0;
@@ -167,7 +167,7 @@ void JS_StringSplit(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int 
                     ++q;
                     continue;
                 }
-                AppendPiece(made, text.c_str() + p, static_cast<size_t>(q - p));
+                JSStringReplaceAppendPiece(made, text.c_str() + p, static_cast<size_t>(q - p));
                 if (static_cast<uint32_t>(JS_ElementStoreOf(made)->m_slotCount) == lim) {
                     full = true;
                     break;
@@ -175,7 +175,7 @@ void JS_StringSplit(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int 
                 p = q = e;
             }
             if (!full)
-                AppendPiece(made, text.c_str() + p, static_cast<size_t>(s - p));
+                JSStringReplaceAppendPiece(made, text.c_str() + p, static_cast<size_t>(s - p));
         }
     }
     GC_PopRoot();

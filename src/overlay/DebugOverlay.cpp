@@ -35,7 +35,7 @@ namespace {
 constexpr int kMaxBars = 1024;
 constexpr int kTextBytes = 2048;
 constexpr uint32_t kTotalColour = 0xFF000080u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kDebugOverlayWhite = 0xFFFFFFFFu;
 
 struct Bar {
     uint64_t start;
@@ -178,8 +178,8 @@ void DrawTimingBars()
     auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(PR_LINELIST, nullptr, VERTEX_FORMAT_COLOUR, 10));
     for (int i = 0; i < 5; ++i) {
         const float x = static_cast<float>(i * q);
-        v[2 * i] = {x, 8, 0.4f, kWhite};
-        v[2 * i + 1] = {x, 20, 0.4f, kWhite};
+        v[2 * i] = {x, 8, 0.4f, kDebugOverlayWhite};
+        v[2 * i + 1] = {x, 20, 0.4f, kDebugOverlayWhite};
     }
 }
 
@@ -256,16 +256,16 @@ void DrawAboutBox()
     RequestedSize(&width, &height);
     const float w = static_cast<float>(width);
     DebugOverlay_DrawRect(0, 0, w, 100, 0xC0000000u);
-    DebugOverlay_DrawTextCentred(40, w, kWhite, "Nimbo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
+    DebugOverlay_DrawTextCentred(40, w, kDebugOverlayWhite, "Nimbo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
                                  Object_AnySpriteTopBit() ? '*' : ' ');
     if (Header.displayName != nullptr)
-        DebugOverlay_DrawTextCentred(54, w, kWhite, "Game : %s v%d.%d", Header.displayName, RunnerOptions.VersionMajor,
-                                     RunnerOptions.VersionMinor);
-    DebugOverlay_DrawText(w - 80, 80, kWhite, "CLOSE");
+        DebugOverlay_DrawTextCentred(54, w, kDebugOverlayWhite, "Game : %s v%d.%d", Header.displayName,
+                                     RunnerOptions.VersionMajor, RunnerOptions.VersionMinor);
+    DebugOverlay_DrawText(w - 80, 80, kDebugOverlayWhite, "CLOSE");
     if ((DebugOverlayFlags & DEBUG_OVERLAY_TOUCH_MENU) != 0) {
-        DebugOverlay_DrawText(10, 10, kWhite, "FPS : %s",
+        DebugOverlay_DrawText(10, 10, kDebugOverlayWhite, "FPS : %s",
                               (DebugOverlayFlags & DEBUG_OVERLAY_SHOWN) != 0 ? "ON" : "OFF");
-        DebugOverlay_DrawText(10, 30, kWhite, "AUDIO : %s",
+        DebugOverlay_DrawText(10, 30, kDebugOverlayWhite, "AUDIO : %s",
                               (DebugOverlayFlags & DEBUG_OVERLAY_AUDIO) != 0 ? "ON" : "OFF");
     }
 }
@@ -362,7 +362,8 @@ void DebugOverlay_Draw(const DebugOverlayPointer& pointer)
             // A game the debugger holds does no frame's work to show.
             if (!DebuggerPaused)
                 DrawTimingBars();
-            DebugOverlay_DrawTextOutlined(0, 0, 0xFF000000u, kWhite, "%dfps\t\t(%d)(%d)", static_cast<int>(shownRate),
+            DebugOverlay_DrawTextOutlined(0, 0, 0xFF000000u, kDebugOverlayWhite, "%dfps\t\t(%d)(%d)",
+                                          static_cast<int>(shownRate),
                                           static_cast<int>(GPUTexture_BindCount() - s_overlay.bindsAtStart),
                                           static_cast<int>(VertexBuilder_GetStats().draws - s_overlay.drawsAtStart));
         }

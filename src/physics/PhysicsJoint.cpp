@@ -7,14 +7,14 @@
 
 namespace {
 
-std::unordered_map<int32_t, PhysicsJoint*>& Table()
+std::unordered_map<int32_t, PhysicsJoint*>& PhysicsJointTable()
 {
     static std::unordered_map<int32_t, PhysicsJoint*> table;
     return table;
 }
-int32_t s_lastId = 0;
+int32_t s_physicsJointLastId = 0;
 
-constexpr float kPi = 3.1415927f;
+constexpr float kPhysicsJointPi = 3.1415927f;
 
 void WakeBodies(const b2Joint* joint)
 {
@@ -75,22 +75,22 @@ PhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef& defini
 {
     if (world->World()->IsLocked())
         return nullptr;
-    auto* record =
-        new PhysicsJoint{world, world->World()->CreateJoint(&definition), ++s_lastId, kind, frequency, dampingRatio};
-    Table()[record->id] = record;
+    auto* record = new PhysicsJoint{
+        world, world->World()->CreateJoint(&definition), ++s_physicsJointLastId, kind, frequency, dampingRatio};
+    PhysicsJointTable()[record->id] = record;
     PhysicsJoint_ApplySpring(record);
     return record;
 }
 
 PhysicsJoint* PhysicsJoint_Get(int32_t id)
 {
-    auto found = Table().find(id);
-    return found != Table().end() ? found->second : nullptr;
+    auto found = PhysicsJointTable().find(id);
+    return found != PhysicsJointTable().end() ? found->second : nullptr;
 }
 
 PhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint)
 {
-    for (auto& [id, record] : Table()) {
+    for (auto& [id, record] : PhysicsJointTable()) {
         if (record->joint == joint)
             return record;
     }
@@ -101,7 +101,7 @@ void PhysicsJoint_DeleteGearsOf(const b2Joint* joint)
 {
     for (bool found = true; found;) {
         found = false;
-        for (auto& [id, record] : Table()) {
+        for (auto& [id, record] : PhysicsJointTable()) {
             if (record->kind != PHYSICS_JOINT_GEAR)
                 continue;
             auto* gear = static_cast<b2GearJoint*>(record->joint);
@@ -116,13 +116,13 @@ void PhysicsJoint_DeleteGearsOf(const b2Joint* joint)
 
 bool PhysicsJoint_Delete(CPhysicsWorld*, int32_t id)
 {
-    auto found = Table().find(id);
-    if (found == Table().end())
+    auto found = PhysicsJointTable().find(id);
+    if (found == PhysicsJointTable().end())
         return false;
     PhysicsJoint* record = found->second;
     // A gear over this joint would keep a dangling pointer: it goes first.
     PhysicsJoint_DeleteGearsOf(record->joint);
-    Table().erase(id);
+    PhysicsJointTable().erase(id);
     // A joint lives in the world that made it, whichever world asks.
     record->world->World()->DestroyJoint(record->joint);
     delete record;
@@ -132,16 +132,16 @@ bool PhysicsJoint_Delete(CPhysicsWorld*, int32_t id)
 void PhysicsJoint_Forget(const b2Joint* joint)
 {
     if (PhysicsJoint* record = PhysicsJoint_FindByJoint(joint)) {
-        Table().erase(record->id);
+        PhysicsJointTable().erase(record->id);
         delete record;
     }
 }
 
 void PhysicsJoint_DeleteAll()
 {
-    for (auto& [id, record] : Table())
+    for (auto& [id, record] : PhysicsJointTable())
         delete record;
-    Table().clear();
+    PhysicsJointTable().clear();
 }
 
 void PhysicsJoint_EnableMotor(PhysicsJoint* record, bool enable)
@@ -245,9 +245,9 @@ double PhysicsJoint_GetValue(const PhysicsJoint* record, int32_t selector)
             return selector == 17 ? record->dampingRatio : record->frequency;
         return 0.0;
     case 19:
-        return kind == PHYSICS_JOINT_REVOLUTE ? revolute()->GetLowerLimit() * 180.0f / kPi : 0.0;
+        return kind == PHYSICS_JOINT_REVOLUTE ? revolute()->GetLowerLimit() * 180.0f / kPhysicsJointPi : 0.0;
     case 20:
-        return kind == PHYSICS_JOINT_REVOLUTE ? revolute()->GetUpperLimit() * 180.0f / kPi : 0.0;
+        return kind == PHYSICS_JOINT_REVOLUTE ? revolute()->GetUpperLimit() * 180.0f / kPhysicsJointPi : 0.0;
     case 21:
         return kind == PHYSICS_JOINT_REVOLUTE && revolute()->IsLimitEnabled() ? 1.0 : 0.0;
     case 22:
@@ -308,8 +308,8 @@ void PhysicsJoint_SetValue(PhysicsJoint* record, int32_t selector, float value)
     case 20: {
         if (kind != PHYSICS_JOINT_REVOLUTE)
             return;
-        const float lower = selector == 19 ? value * kPi / 180.0f : revoluteOf()->GetLowerLimit();
-        const float upper = selector == 20 ? value * kPi / 180.0f : revoluteOf()->GetUpperLimit();
+        const float lower = selector == 19 ? value * kPhysicsJointPi / 180.0f : revoluteOf()->GetLowerLimit();
+        const float upper = selector == 20 ? value * kPhysicsJointPi / 180.0f : revoluteOf()->GetUpperLimit();
         // Box2D asserts lower <= upper: a crossing pair is refused.
         if (lower <= upper)
             revoluteOf()->SetLimits(lower, upper);

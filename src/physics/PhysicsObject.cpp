@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kPhysicsObjectPi = 3.1415927f;
 
 // The current room's world when the body lives in it, else null.
 CPhysicsWorld* WorldOfBody(const CPhysicsObject* object)
@@ -175,14 +175,14 @@ void CPhysicsObject::SetPosition(float x, float y)
 
 void CPhysicsObject::SetAngle(float degrees)
 {
-    body->SetTransform(body->GetPosition(), degrees * kPi / 180.0f);
+    body->SetTransform(body->GetPosition(), degrees * kPhysicsObjectPi / 180.0f);
     Wake();
 }
 
 void CPhysicsObject::SetAngularVelocity(float degreesPerSecond)
 {
     if (body->GetType() != b2_staticBody)
-        body->SetAngularVelocity(degreesPerSecond * kPi / 180.0f);
+        body->SetAngularVelocity(degreesPerSecond * kPhysicsObjectPi / 180.0f);
     Wake();
 }
 

@@ -213,7 +213,7 @@ char* Encode(char* out, uint32_t code)
 }
 
 // The next code point of a UTF-8 text; a malformed byte reads as itself.
-uint32_t Decode(const unsigned char** text)
+uint32_t IODecode(const unsigned char** text)
 {
     const unsigned char* p = *text;
     uint32_t code = *p;
@@ -603,7 +603,7 @@ void IO_SetKeyboardString(const char* text)
     if (text != nullptr) {
         const auto* p = reinterpret_cast<const unsigned char*>(text);
         while (*p != 0 && length < IO_STRING_UNITS - 1) {
-            const uint32_t code = Decode(&p);
+            const uint32_t code = IODecode(&p);
             if (code >= 0x10000) {
                 // Both halves of the pair or neither.
                 if (length + 2 > IO_STRING_UNITS - 1)

@@ -20,7 +20,7 @@ namespace {
 constexpr int64_t kWaitStep = 50000;  // microseconds between looks
 
 using Check = bool (*)(int key);
-using ButtonCheck = bool (*)(int button, int device);
+using MouseButtonCheck = bool (*)(int button, int device);
 
 template <Check check>
 void F_KeyboardCheck(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -108,9 +108,9 @@ void F_KeyboardWait(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
     }
 }
 
-void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
+void F_InputNothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
 
-template <ButtonCheck check>
+template <MouseButtonCheck check>
 void F_MouseCheck(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
@@ -174,7 +174,7 @@ void F_DeviceMouseDbclickEnable(ScriptValue*, CInstance*, CInstance*, int argCou
     s_doubleClickEnabled = GetArgBool(args, 0);
 }
 
-template <ButtonCheck check>
+template <MouseButtonCheck check>
 void F_DeviceMouseCheck(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
@@ -220,10 +220,10 @@ void InputFunctions_RegisterInteraction(bool version2)
     BuiltinFunction_RegisterRows(kKeyboard);
     if (version2) {
         static const BuiltinRow kVirtualKeyboard[] = {
-            {"keyboard_virtual_show", F_Nothing, 4, 0},
-            {"keyboard_virtual_hide", F_Nothing, 0, 0},
-            {"keyboard_virtual_status", F_Nothing, 0, 0},
-            {"keyboard_virtual_height", F_Nothing, 0, 0},
+            {"keyboard_virtual_show", F_InputNothing, 4, 0},
+            {"keyboard_virtual_hide", F_InputNothing, 0, 0},
+            {"keyboard_virtual_status", F_InputNothing, 0, 0},
+            {"keyboard_virtual_height", F_InputNothing, 0, 0},
         };
         BuiltinFunction_RegisterRows(kVirtualKeyboard);
     }
@@ -238,12 +238,12 @@ void InputFunctions_RegisterInteraction(bool version2)
         {"io_clear", F_IoClear, 0, 0},
         {"io_handle", F_IoHandle, 0, 0},
         {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, 0},
-        {"browser_input_capture", F_Nothing, 1, 0},
-        {"gpio_set", F_Nothing, 2, 0},
-        {"gpio_clear", F_Nothing, 1, 0},
-        {"gpio_get", F_Nothing, 1, 0},
-        {"gpio_set_mode", F_Nothing, 2, 0},
-        {"F_GPIO_Set_Function", F_Nothing, 2, 0},
+        {"browser_input_capture", F_InputNothing, 1, 0},
+        {"gpio_set", F_InputNothing, 2, 0},
+        {"gpio_clear", F_InputNothing, 1, 0},
+        {"gpio_get", F_InputNothing, 1, 0},
+        {"gpio_set_mode", F_InputNothing, 2, 0},
+        {"F_GPIO_Set_Function", F_InputNothing, 2, 0},
     };
     BuiltinFunction_RegisterRows(kMouse);
 }

@@ -152,7 +152,7 @@ char* CopyOrNull(const char* text)
     return text != nullptr ? VM_StrDup(text) : nullptr;
 }
 
-void Wipe(char* text)
+void InputQueryWipe(char* text)
 {
     if (text != nullptr)
         memset(text, 0, strlen(text));
@@ -179,7 +179,7 @@ DIALOG_REQ_CONTEXT* Find(int32_t id)
 
 void SetAnswer(DIALOG_REQ_CONTEXT* request, int32_t value, const char* text, int32_t length)
 {
-    Wipe(request->resultText);
+    InputQueryWipe(request->resultText);
     MemFree(request->resultText);
     request->resultText = VM_StrDup(text != nullptr ? text : "");
     request->resultValue = value;
@@ -361,9 +361,9 @@ DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
     MemFree(caption);
     MemFree(text);
     // The login's initial password.
-    Wipe(defaultText);
+    InputQueryWipe(defaultText);
     MemFree(defaultText);
-    Wipe(resultText);
+    InputQueryWipe(resultText);
     MemFree(resultText);
 }
 

@@ -20,14 +20,14 @@ constexpr int32_t kEventMouse = 6;
 constexpr int32_t kDirectionBase[2] = {16, 31};
 constexpr int32_t kButtonBase[2] = {20, 35};
 
-const HostLegacyJoystickApi* s_host = nullptr;
+const HostLegacyJoystickApi* s_joystickHost = nullptr;
 uint32_t s_presence = kRecheck;
 bool s_checked = false;
 bool s_used = false;
 
 const HostLegacyJoystickApi* Host()
 {
-    return s_host != nullptr ? s_host : HostLegacyJoystick_Sdl();
+    return s_joystickHost != nullptr ? s_joystickHost : HostLegacyJoystick_Sdl();
 }
 
 int SystemId(int number)
@@ -167,7 +167,7 @@ void F_JoystickPov(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 
 void Joystick_SetHost(const HostLegacyJoystickApi* host)
 {
-    s_host = host;
+    s_joystickHost = host;
 }
 
 void Joystick_Reset()

@@ -336,3 +336,5 @@ const char* Services_FindEmptySlot()
     SERVICES_FIND_STAND_IN(g_DebuggerServices, "debugger", DEBUGGER_SERVICES_SLOTS)
     return nullptr;
 }
+#undef SERVICES_FIND_STAND_IN
+#undef SERVICES_CHECK_SLOT

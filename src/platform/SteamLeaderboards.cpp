@@ -58,7 +58,7 @@ struct LeaderboardScoresBlock {
 constexpr int32_t kDownloadFailed = -1;
 constexpr int32_t kDownloadDone = 1;
 
-std::vector<LeaderboardSlot>* s_slots = nullptr;
+std::vector<LeaderboardSlot>* s_leaderboardSlots = nullptr;
 int32_t s_capacity = 0;
 LeaderboardRequest* s_pending = nullptr;
 int32_t s_postId = 1;
@@ -71,9 +71,9 @@ void CopyName(char* to, const char* from)
 
 LeaderboardSlot* FindSlot(const char* name)
 {
-    if (s_slots == nullptr)
+    if (s_leaderboardSlots == nullptr)
         return nullptr;
-    for (LeaderboardSlot& slot : *s_slots) {
+    for (LeaderboardSlot& slot : *s_leaderboardSlots) {
         if (strncmp(slot.name, name, kNameSize) == 0)
             return &slot;
     }
@@ -85,15 +85,15 @@ LeaderboardSlot* AppendSlot(const char* name, bool createRequested)
     LeaderboardSlot slot;
     CopyName(slot.name, name);
     slot.createRequested = createRequested ? 1 : 0;
-    s_slots->push_back(slot);
-    if (static_cast<int32_t>(s_slots->size()) >= s_capacity) {
+    s_leaderboardSlots->push_back(slot);
+    if (static_cast<int32_t>(s_leaderboardSlots->size()) >= s_capacity) {
         s_capacity += 64;
-        s_slots->reserve(static_cast<size_t>(s_capacity));
+        s_leaderboardSlots->reserve(static_cast<size_t>(s_capacity));
     }
-    return &s_slots->back();
+    return &s_leaderboardSlots->back();
 }
 
-IStoreUserStats* Stats()
+IStoreUserStats* SteamLeaderboardsStats()
 {
     return g_SteamManager != nullptr ? g_SteamManager->userStats : nullptr;
 }
@@ -105,7 +105,7 @@ bool LoggedOn()
 
 const char* BoardName(uint64_t handle)
 {
-    const char* name = Stats()->GetLeaderboardName(handle);
+    const char* name = SteamLeaderboardsStats()->GetLeaderboardName(handle);
     return name != nullptr ? name : "";
 }
 
@@ -150,9 +150,9 @@ void UploadResult(int32_t postId, const StoreLeaderboardScoreUploaded& record, b
 
 void SendUpload(uint64_t handle, int32_t score, bool forceUpdate, int32_t postId, const std::vector<int32_t>& details)
 {
-    uint64_t call =
-        Stats()->UploadLeaderboardScore(handle, forceUpdate ? 2 : 1, score, details.empty() ? nullptr : details.data(),
-                                        static_cast<int32_t>(details.size()));
+    uint64_t call = SteamLeaderboardsStats()->UploadLeaderboardScore(handle, forceUpdate ? 2 : 1, score,
+                                                                     details.empty() ? nullptr : details.data(),
+                                                                     static_cast<int32_t>(details.size()));
     CSteamResultHandler<StoreLeaderboardScoreUploaded, STORE_LEADERBOARD_SCORE_UPLOADED>::Arm(
         call, [postId](const StoreLeaderboardScoreUploaded& record, bool io) { UploadResult(postId, record, io); });
 }
@@ -176,7 +176,8 @@ void DownloadResult(int32_t id, const StoreLeaderboardScoresDownloaded& record, 
     DebugConsole->Output("got scores for lb:%s %d entries\n", block->name, block->entryCount);
     for (int32_t i = 0; i < block->entryCount; ++i) {
         StoreLeaderboardEntry& entry = block->entries[i];
-        Stats()->GetDownloadedLeaderboardEntry(record.entries, i, &entry, block->details[i].values, kMaxDetails);
+        SteamLeaderboardsStats()->GetDownloadedLeaderboardEntry(record.entries, i, &entry, block->details[i].values,
+                                                                kMaxDetails);
         block->details[i].count =
             entry.detailCount < 0 ? 0 : (entry.detailCount > kMaxDetails ? kMaxDetails : entry.detailCount);
     }
@@ -185,7 +186,7 @@ void DownloadResult(int32_t id, const StoreLeaderboardScoresDownloaded& record, 
 
 void SendDownload(uint64_t handle, int32_t id, int32_t requestType, int32_t first, int32_t last)
 {
-    uint64_t call = Stats()->DownloadLeaderboardEntries(handle, requestType, first, last);
+    uint64_t call = SteamLeaderboardsStats()->DownloadLeaderboardEntries(handle, requestType, first, last);
     CSteamResultHandler<StoreLeaderboardScoresDownloaded, STORE_LEADERBOARD_SCORES_DOWNLOADED>::Arm(
         call, [id](const StoreLeaderboardScoresDownloaded& record, bool io) { DownloadResult(id, record, io); });
 }
@@ -248,8 +249,9 @@ public:
 private:
     bool Call()
     {
-        uint64_t call = m_create ? Stats()->FindOrCreateLeaderboard(m_name, m_sortMethod, m_displayType)
-                                 : Stats()->FindLeaderboard(m_name);
+        uint64_t call = m_create
+                            ? SteamLeaderboardsStats()->FindOrCreateLeaderboard(m_name, m_sortMethod, m_displayType)
+                            : SteamLeaderboardsStats()->FindLeaderboard(m_name);
         m_result.Set(call);
         return call != 0;
     }
@@ -265,8 +267,8 @@ private:
         } else if (record.found == 0) {
             DebugConsole->Output("Failed to find leaderboard \"%s\"\n", m_name);
             DropQueued(m_name);
-            *slot = s_slots->back();
-            s_slots->pop_back();
+            *slot = s_leaderboardSlots->back();
+            s_leaderboardSlots->pop_back();
         } else {
             DebugConsole->Output("found leaderboard: %s\n", m_name);
             slot->handle = record.leaderboard;
@@ -367,9 +369,9 @@ int32_t DownloadComplete(HTTP_REQ_CONTEXT* request, void*, int32_t* mapId)
 void Steam_Leaderboards_Create()
 {
     Steam_Leaderboards_Free();
-    s_slots = new std::vector<LeaderboardSlot>();
+    s_leaderboardSlots = new std::vector<LeaderboardSlot>();
     s_capacity = 64;
-    s_slots->reserve(static_cast<size_t>(s_capacity));
+    s_leaderboardSlots->reserve(static_cast<size_t>(s_capacity));
 }
 
 void Steam_Leaderboards_Free()
@@ -378,14 +380,14 @@ void Steam_Leaderboards_Free()
         s_pending = request->next;
         delete request;
     }
-    delete s_slots;
-    s_slots = nullptr;
+    delete s_leaderboardSlots;
+    s_leaderboardSlots = nullptr;
     s_capacity = 0;
 }
 
 int32_t Steam_Leaderboards_Count()
 {
-    return s_slots != nullptr ? static_cast<int32_t>(s_slots->size()) : 0;
+    return s_leaderboardSlots != nullptr ? static_cast<int32_t>(s_leaderboardSlots->size()) : 0;
 }
 
 int32_t Steam_Leaderboards_Capacity()
@@ -399,7 +401,7 @@ int32_t Steam_FindOrCreateLeaderboard(const char* name, int32_t sortMethod, int3
         DebugConsole->Output("Create leaderboard failed: must be logged on\n");
         return 0;
     }
-    if (Stats() == nullptr || s_slots == nullptr)
+    if (SteamLeaderboardsStats() == nullptr || s_leaderboardSlots == nullptr)
         return 1;
     LeaderboardSlot* slot = FindSlot(name);
     if (slot != nullptr && (slot->found != 0 || slot->createRequested != 0))
@@ -442,7 +444,7 @@ int32_t Steam_UploadScore(const char* name, int32_t score, int32_t bufferIndex, 
         }
     }
     const int32_t postId = s_postId++;
-    if (Stats() == nullptr || s_slots == nullptr)
+    if (SteamLeaderboardsStats() == nullptr || s_leaderboardSlots == nullptr)
         return postId;
     uint64_t handle = 0;
     if (Steam_FindLeaderboard(name, &handle)) {
@@ -467,7 +469,7 @@ int32_t Steam_DownloadScores(const char* name, int32_t requestType, int32_t firs
     auto* record =
         new HTTP_REQ_CONTEXT(nullptr, sizeof(LeaderboardScoresBlock), DownloadComplete, nullptr, nullptr, false);
     const int32_t id = record->id;
-    if (Stats() == nullptr || s_slots == nullptr)
+    if (SteamLeaderboardsStats() == nullptr || s_leaderboardSlots == nullptr)
         return id;
     uint64_t handle = 0;
     if (Steam_FindLeaderboard(name, &handle)) {

@@ -33,12 +33,12 @@ public:
 
 ScreenshotCallbacks* s_screenshots = nullptr;
 
-IStoreRemoteStorage* Storage()
+IStoreRemoteStorage* SteamRemoteStorageStorage()
 {
     return g_SteamManager != nullptr ? g_SteamManager->remoteStorage : nullptr;
 }
 
-bool LoggedOn()
+bool SteamRemoteStorageLoggedOn()
 {
     return g_SteamManager->user != nullptr && g_SteamManager->user->BLoggedOn();
 }
@@ -70,8 +70,9 @@ void PublishShareResult(const StoreFileShareResult& record, bool ioFailure)
         return;
     }
     const uint32_t appId = g_SteamManager->utils != nullptr ? g_SteamManager->utils->GetAppID() : 0;
-    uint64_t call = Storage()->PublishWorkshopFile(s_publish.file.c_str(), s_publish.preview.c_str(), appId,
-                                                   s_publish.title.c_str(), s_publish.description.c_str(), 0, 0);
+    uint64_t call =
+        SteamRemoteStorageStorage()->PublishWorkshopFile(s_publish.file.c_str(), s_publish.preview.c_str(), appId,
+                                                         s_publish.title.c_str(), s_publish.description.c_str(), 0, 0);
     if (s_publishResult != nullptr)
         s_publishResult->Set(call);
 }
@@ -108,7 +109,7 @@ void Steam_Screenshots_Shutdown()
 
 int32_t Steam_RemoteStorage_Write(const char* name, const void* data, int32_t size)
 {
-    IStoreRemoteStorage* storage = Storage();
+    IStoreRemoteStorage* storage = SteamRemoteStorageStorage();
     if (storage == nullptr)
         return 0;
     storage->FileForget(name);
@@ -151,7 +152,7 @@ int32_t Steam_RemoteStorage_WriteFile(const char* cloudName, const char* localNa
 
 std::string Steam_RemoteStorage_Read(const char* name)
 {
-    IStoreRemoteStorage* storage = Storage();
+    IStoreRemoteStorage* storage = SteamRemoteStorageStorage();
     if (storage == nullptr)
         return "";
     if (!storage->FileExists(name)) {
@@ -169,8 +170,8 @@ std::string Steam_RemoteStorage_Read(const char* name)
 
 int32_t Steam_RemoteStorage_Share(const char* name)
 {
-    IStoreRemoteStorage* storage = Storage();
-    if (!LoggedOn()) {
+    IStoreRemoteStorage* storage = SteamRemoteStorageStorage();
+    if (!SteamRemoteStorageLoggedOn()) {
         DebugConsole->Output("File share failed: must be logged on\n");
         return 0;
     }
@@ -192,7 +193,7 @@ int32_t Steam_RemoteStorage_Share(const char* name)
 
 int32_t Steam_RemoteStorage_Publish(const char* file, const char* preview, const char* title, const char* description)
 {
-    IStoreRemoteStorage* storage = Storage();
+    IStoreRemoteStorage* storage = SteamRemoteStorageStorage();
     if (s_publish.inProgress) {
         DebugConsole->Output("Workshop publish already in progress...\n");
         return 0;
@@ -207,7 +208,7 @@ int32_t Steam_RemoteStorage_Publish(const char* file, const char* preview, const
         DebugConsole->Output("Write file \"%s\" to remote storage first\n", missing);
         return 0;
     }
-    if (!LoggedOn()) {
+    if (!SteamRemoteStorageLoggedOn()) {
         DebugConsole->Output("Workshop publish error - user must be logged on\n");
         return 0;
     }

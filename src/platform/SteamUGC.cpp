@@ -31,7 +31,7 @@ using CSubscribeItemResultHandler = CSteamResultHandler<StoreItemResult, STORE_S
 using CUnsubscribeItemResultHandler = CSteamResultHandler<StoreItemResult, STORE_UNSUBSCRIBE_RESULT>;
 using CUGCDownloadResultHandler = CSteamResultHandler<StoreDownloadUGCResult, STORE_DOWNLOAD_UGC_RESULT>;
 
-IStoreUGC* UGC()
+IStoreUGC* SteamUGCUGC()
 {
     return g_SteamManager != nullptr ? g_SteamManager->ugc : nullptr;
 }
@@ -91,7 +91,7 @@ public:
     }};
 };
 
-CUGCCallbacks* s_callbacks = nullptr;
+CUGCCallbacks* s_ugcCallbacks = nullptr;
 
 // A name that stays inside the save area by its text: not absolute, no
 // drive, no ".." component.
@@ -114,12 +114,12 @@ bool PlainSaveName(const char* name)
 
 void Steam_UGC_Init()
 {
-    delete s_callbacks;
-    s_callbacks = new CUGCCallbacks();
+    delete s_ugcCallbacks;
+    s_ugcCallbacks = new CUGCCallbacks();
     IStoreUser* user = g_SteamManager->user;
     if (user != nullptr && user->BLoggedOn())
         DebugConsole->Output("Logged in steam user id %ld\n", static_cast<long>(user->GetSteamID()));
-    IStoreUGC* ugc = UGC();
+    IStoreUGC* ugc = SteamUGCUGC();
     if (ugc == nullptr) {
         DebugConsole->Output("SteamUGC is NULL, stopping init\n");
         return;
@@ -136,8 +136,8 @@ void Steam_UGC_Init()
 
 void Steam_UGC_Shutdown()
 {
-    delete s_callbacks;
-    s_callbacks = nullptr;
+    delete s_ugcCallbacks;
+    s_ugcCallbacks = nullptr;
 }
 
 std::string Steam_UGC_WhitelistPrefix(const char* folder)
@@ -153,7 +153,7 @@ std::string Steam_UGC_WhitelistPrefix(const char* folder)
 
 void Steam_UGC_WhitelistItem(uint64_t publishedFileId)
 {
-    IStoreUGC* ugc = UGC();
+    IStoreUGC* ugc = SteamUGCUGC();
     if (ugc == nullptr)
         return;
     const uint32_t state = ugc->GetItemState(publishedFileId);
@@ -180,7 +180,7 @@ int32_t Steam_UGC_CreateItem(uint32_t appId, int32_t fileType)
 {
     const int32_t id = Async_TakeRequestId();
     CCreateItemResultHandler::Arm(
-        UGC()->CreateItem(appId, fileType), [id](const StoreCreateItemResult& record, bool ioFailure) {
+        SteamUGCUGC()->CreateItem(appId, fileType), [id](const StoreCreateItemResult& record, bool ioFailure) {
             int32_t map = ResultMap("ugc_create_item", id, ResultCode(record.result, ioFailure));
             Ds_MapAddReal(map, "legal_agreement_required", record.legalAgreementRequired != 0 ? 1 : 0);
             Ds_MapAddInt64(map, "published_file_id", static_cast<int64_t>(record.publishedFileId));
@@ -193,7 +193,8 @@ int32_t Steam_UGC_SubmitItemUpdate(uint64_t update, const char* changeNote)
 {
     const int32_t id = Async_TakeRequestId();
     CSubmitItemUpdateResultHandler::Arm(
-        UGC()->SubmitItemUpdate(update, changeNote), [id](const StoreSubmitItemUpdateResult& record, bool ioFailure) {
+        SteamUGCUGC()->SubmitItemUpdate(update, changeNote),
+        [id](const StoreSubmitItemUpdateResult& record, bool ioFailure) {
             int32_t map = ResultMap("ugc_update_item", id, ResultCode(record.result, ioFailure));
             Ds_MapAddReal(map, "legal_agreement_required", record.legalAgreementRequired != 0 ? 1 : 0);
             Steam_PostEvent(map);
@@ -204,7 +205,7 @@ int32_t Steam_UGC_SubmitItemUpdate(uint64_t update, const char* changeNote)
 int32_t Steam_UGC_Subscribe(uint64_t publishedFileId)
 {
     const int32_t id = Async_TakeRequestId();
-    CSubscribeItemResultHandler::Arm(UGC()->SubscribeItem(publishedFileId),
+    CSubscribeItemResultHandler::Arm(SteamUGCUGC()->SubscribeItem(publishedFileId),
                                      [id](const StoreItemResult& record, bool ioFailure) {
                                          PostItemResult("ugc_subscribe_item", id, record, ioFailure);
                                      });
@@ -214,7 +215,7 @@ int32_t Steam_UGC_Subscribe(uint64_t publishedFileId)
 int32_t Steam_UGC_Unsubscribe(uint64_t publishedFileId)
 {
     const int32_t id = Async_TakeRequestId();
-    CUnsubscribeItemResultHandler::Arm(UGC()->UnsubscribeItem(publishedFileId),
+    CUnsubscribeItemResultHandler::Arm(SteamUGCUGC()->UnsubscribeItem(publishedFileId),
                                        [id](const StoreItemResult& record, bool ioFailure) {
                                            PostItemResult("ugc_unsubscribe_item", id, record, ioFailure);
                                        });
@@ -259,7 +260,7 @@ int32_t Steam_UGC_SetItemContent(uint64_t update, const char* folder)
         return 0;
     }
     DebugConsole->Output("Found content directory: %s\n", path);
-    const int32_t result = UGC()->SetItemContent(update, path) ? 1 : 0;
+    const int32_t result = SteamUGCUGC()->SetItemContent(update, path) ? 1 : 0;
     DebugConsole->Output("SetItemContent result=%d\n", result);
     return result;
 }
@@ -272,7 +273,7 @@ int32_t Steam_UGC_SetItemPreview(uint64_t update, const char* file)
         return 0;
     }
     DebugConsole->Output("found preview file: %s\n", path);
-    const int32_t result = UGC()->SetItemPreview(update, path) ? 1 : 0;
+    const int32_t result = SteamUGCUGC()->SetItemPreview(update, path) ? 1 : 0;
     DebugConsole->Output("SetItemPreview result=%d\n", result);
     return result;
 }
@@ -283,7 +284,7 @@ int32_t Steam_UGC_GetItemUpdateProgress(uint64_t update, int32_t mapId)
                                                "UploadingContent", "UploadingPreviewFile", "CommittingChanges"};
     uint64_t processed = 0;
     uint64_t total = 0;
-    const int32_t status = UGC()->GetItemUpdateProgress(update, &processed, &total);
+    const int32_t status = SteamUGCUGC()->GetItemUpdateProgress(update, &processed, &total);
     if (mapId < 0)
         return 1;
     Ds_MapClear(mapId);
@@ -296,7 +297,7 @@ int32_t Steam_UGC_GetItemUpdateProgress(uint64_t update, int32_t mapId)
 
 int32_t Steam_UGC_GetSubscribedItems(int32_t listId)
 {
-    IStoreUGC* ugc = UGC();
+    IStoreUGC* ugc = SteamUGCUGC();
     const uint32_t count = ugc->GetNumSubscribedItems();
     if (listId < 0)
         return 0;
@@ -314,7 +315,7 @@ int32_t Steam_UGC_GetSubscribedItems(int32_t listId)
 
 int32_t Steam_UGC_GetItemInstallInfo(uint64_t publishedFileId, int32_t mapId)
 {
-    IStoreUGC* ugc = UGC();
+    IStoreUGC* ugc = SteamUGCUGC();
     const uint32_t state = ugc->GetItemState(publishedFileId);
     char folder[512] = {};
     uint64_t size = 0;
@@ -336,7 +337,7 @@ int32_t Steam_UGC_GetItemInstallInfo(uint64_t publishedFileId, int32_t mapId)
 
 int32_t Steam_UGC_GetItemUpdateInfo(uint64_t publishedFileId, int32_t mapId)
 {
-    IStoreUGC* ugc = UGC();
+    IStoreUGC* ugc = SteamUGCUGC();
     uint64_t downloaded = 0;
     uint64_t total = 0;
     const bool exists = ugc->GetItemDownloadInfo(publishedFileId, &downloaded, &total);

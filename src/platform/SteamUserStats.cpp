@@ -41,14 +41,14 @@ public:
         }};
 };
 
-UserStatCallbacks* s_callbacks = nullptr;
+UserStatCallbacks* s_userStatCallbacks = nullptr;
 
 }  // namespace
 
 void Steam_UserStats_Init()
 {
-    delete s_callbacks;
-    s_callbacks = new UserStatCallbacks();
+    delete s_userStatCallbacks;
+    s_userStatCallbacks = new UserStatCallbacks();
     Steam_Leaderboards_Create();
     s_statsReceived = false;
     s_storeRequested = false;
@@ -58,8 +58,8 @@ void Steam_UserStats_Init()
 
 void Steam_UserStats_Shutdown()
 {
-    delete s_callbacks;
-    s_callbacks = nullptr;
+    delete s_userStatCallbacks;
+    s_userStatCallbacks = nullptr;
     Steam_Leaderboards_Free();
 }
 

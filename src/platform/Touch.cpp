@@ -11,7 +11,7 @@ namespace {
 std::vector<std::unique_ptr<CTouch>> s_touches;
 int32_t s_nextTouchId = 0;
 
-bool Held(int device)
+bool TouchHeld(int device)
 {
     return IO_ButtonDown(1, device);
 }
@@ -49,7 +49,7 @@ void Touches_Update(int64_t now)
 {
     std::erase_if(s_touches, [](const std::unique_ptr<CTouch>& touch) { return touch->released; });
     for (const auto& touch : s_touches) {
-        if (Held(touch->device)) {
+        if (TouchHeld(touch->device)) {
             Touch_AddSample(touch.get(), now, IO_GetRawMouseX(touch->device), IO_GetRawMouseY(touch->device));
         } else {
             touch->released = true;
@@ -57,7 +57,7 @@ void Touches_Update(int64_t now)
         }
     }
     for (int device = 0; device < IO_MOUSE_DEVICES; ++device) {
-        if (!Held(device))
+        if (!TouchHeld(device))
             continue;
         const bool known =
             std::any_of(s_touches.begin(), s_touches.end(),

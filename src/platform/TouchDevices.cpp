@@ -5,17 +5,17 @@
 
 namespace {
 
-struct Slot {
+struct TouchSlot {
     bool used = false;
     uint64_t finger = 0;
 };
 // Index 0 is the mouse's and never used.
-Slot s_slots[IO_MOUSE_DEVICES];
+TouchSlot s_touchSlots[IO_MOUSE_DEVICES];
 
 int DeviceOf(uint64_t finger)
 {
     for (int d = 1; d < IO_MOUSE_DEVICES; ++d) {
-        if (s_slots[d].used && s_slots[d].finger == finger)
+        if (s_touchSlots[d].used && s_touchSlots[d].finger == finger)
             return d;
     }
     return -1;
@@ -27,8 +27,8 @@ void TouchDevices_Down(uint64_t finger, int x, int y)
 {
     int device = DeviceOf(finger);
     for (int d = 1; device < 0 && d < IO_MOUSE_DEVICES; ++d) {
-        if (!s_slots[d].used) {
-            s_slots[d] = {true, finger};
+        if (!s_touchSlots[d].used) {
+            s_touchSlots[d] = {true, finger};
             device = d;
         }
     }
@@ -49,11 +49,11 @@ void TouchDevices_Up(uint64_t finger, int x, int y)
     if (device <= 0)
         return;
     IO_OnTouch(device, false, x, y);
-    s_slots[device].used = false;
+    s_touchSlots[device].used = false;
 }
 
 void TouchDevices_Reset()
 {
-    for (Slot& slot : s_slots)
+    for (TouchSlot& slot : s_touchSlots)
         slot = {};
 }

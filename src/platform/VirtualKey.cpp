@@ -30,7 +30,7 @@ namespace {
 
 using TouchMask = std::bitset<VIRTUAL_KEY_COUNT>;
 
-VirtualKey* s_table = nullptr;
+VirtualKey* s_virtualKeyTable = nullptr;
 TouchMask s_previousMask;
 // The options file's texture name: kept, nothing draws with it.
 char* s_textureName = nullptr;
@@ -46,7 +46,7 @@ void SetFlag(bool hit, bool moved, uint8_t* pressed, uint8_t* down, uint8_t* rel
 }
 
 // Writes the number as the buffer's type code says (BUFFER_S32, BUFFER_S16).
-bool Write(IBuffer* buffer, int code, int32_t value)
+bool VirtualKeyWrite(IBuffer* buffer, int code, int32_t value)
 {
     ScriptValue v;
     v.kind = KIND_NUMBER;
@@ -71,21 +71,21 @@ bool Read(IBuffer* buffer, int code, int32_t* out)
 
 void VirtualKey_AllocateTable()
 {
-    if (s_table != nullptr)
+    if (s_virtualKeyTable != nullptr)
         return;
-    s_table = static_cast<VirtualKey*>(MEM_ALLOC(sizeof(VirtualKey) * VIRTUAL_KEY_COUNT));
-    if (s_table == nullptr)
+    s_virtualKeyTable = static_cast<VirtualKey*>(MEM_ALLOC(sizeof(VirtualKey) * VIRTUAL_KEY_COUNT));
+    if (s_virtualKeyTable == nullptr)
         return;
-    memset(s_table, 0, sizeof(VirtualKey) * VIRTUAL_KEY_COUNT);
+    memset(s_virtualKeyTable, 0, sizeof(VirtualKey) * VIRTUAL_KEY_COUNT);
     for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i)
-        s_table[i].id = static_cast<int16_t>(i);
+        s_virtualKeyTable[i].id = static_cast<int16_t>(i);
     s_previousMask.reset();
 }
 
 void VirtualKey_FreeTable()
 {
-    MemFree(s_table);
-    s_table = nullptr;
+    MemFree(s_virtualKeyTable);
+    s_virtualKeyTable = nullptr;
     s_previousMask.reset();
     MemFree(s_textureName);
     s_textureName = nullptr;
@@ -93,37 +93,37 @@ void VirtualKey_FreeTable()
 
 VirtualKey* VirtualKey_Table()
 {
-    return s_table;
+    return s_virtualKeyTable;
 }
 
 VirtualKey* VirtualKey_FindFree()
 {
-    if (s_table == nullptr)
+    if (s_virtualKeyTable == nullptr)
         return nullptr;
     for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i) {
-        if (s_table[i].flags == 0)
-            return &s_table[i];
+        if (s_virtualKeyTable[i].flags == 0)
+            return &s_virtualKeyTable[i];
     }
     return nullptr;
 }
 
 void VirtualKey_Delete(int index)
 {
-    if (s_table != nullptr && index >= 0 && index < VIRTUAL_KEY_COUNT)
-        s_table[index].flags = 0;
+    if (s_virtualKeyTable != nullptr && index >= 0 && index < VIRTUAL_KEY_COUNT)
+        s_virtualKeyTable[index].flags = 0;
 }
 
 void VirtualKey_DeleteAll()
 {
-    if (s_table == nullptr)
+    if (s_virtualKeyTable == nullptr)
         return;
     for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i)
-        s_table[i].flags = 0;
+        s_virtualKeyTable[i].flags = 0;
 }
 
 void VirtualKey_Update()
 {
-    if (s_table == nullptr)
+    if (s_virtualKeyTable == nullptr)
         return;
     // Window positions to GUI positions, as the last GUI pass drew them.
     const Matrix gui = Render_GetGUIInverse();
@@ -145,7 +145,7 @@ void VirtualKey_Update()
         const auto gx = static_cast<int32_t>(gxf);
         const auto gy = static_cast<int32_t>(gyf);
         for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i) {
-            const VirtualKey& key = s_table[i];
+            const VirtualKey& key = s_virtualKeyTable[i];
             if ((key.flags & VIRTUAL_KEY_IN_USE) == 0)
                 continue;
             if (key.x <= gx && gx < key.right && key.y <= gy && gy < key.bottom)
@@ -155,7 +155,7 @@ void VirtualKey_Update()
     }
     const TouchMask changed = mask ^ s_previousMask;
     for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i) {
-        const VirtualKey& key = s_table[i];
+        const VirtualKey& key = s_virtualKeyTable[i];
         if ((key.flags & VIRTUAL_KEY_IN_USE) == 0)
             continue;
         const bool hit = mask.test(i);
@@ -196,7 +196,7 @@ int32_t KeyFromText(const char* text)
 }
 
 // A number key, truncated toward zero; 0 when absent or not a number.
-int32_t ReadNumber(const IniFile* file, const char* section, const char* key)
+int32_t VirtualKeyReadNumber(const IniFile* file, const char* section, const char* key)
 {
     const char* text = IniFile_ReadString(file, section, key, nullptr);
     if (text == nullptr)
@@ -215,7 +215,7 @@ void IO_LoadVirtualButtons(const IniFile* file)
         return;
     // The data file is read before the input layer starts.
     VirtualKey_AllocateTable();
-    const int32_t count = ReadNumber(file, "IO_VIRTUAL_BUTTONS", "NUM_BUTTONS");
+    const int32_t count = VirtualKeyReadNumber(file, "IO_VIRTUAL_BUTTONS", "NUM_BUTTONS");
     if (const char* texture = IniFile_ReadString(file, "IO_VIRTUAL_BUTTONS", "TEXTURE", nullptr)) {
         MemFree(s_textureName);
         s_textureName = VM_StrDup(texture);
@@ -227,12 +227,12 @@ void IO_LoadVirtualButtons(const IniFile* file)
             break;
         char section[32];
         snprintf(section, sizeof section, "IO_BUTTON_%d", static_cast<int>(i));
-        key->x = ReadNumber(file, section, "X");
-        key->y = ReadNumber(file, section, "Y");
-        key->width = ReadNumber(file, section, "W");
-        key->height = ReadNumber(file, section, "H");
-        key->u = ReadNumber(file, section, "U");
-        key->v = ReadNumber(file, section, "V");
+        key->x = VirtualKeyReadNumber(file, section, "X");
+        key->y = VirtualKeyReadNumber(file, section, "Y");
+        key->width = VirtualKeyReadNumber(file, section, "W");
+        key->height = VirtualKeyReadNumber(file, section, "H");
+        key->u = VirtualKeyReadNumber(file, section, "U");
+        key->v = VirtualKeyReadNumber(file, section, "V");
         key->right = key->x + key->width;
         key->bottom = key->y + key->height;
         const char* keyText = IniFile_ReadString(file, section, "KEY", nullptr);
@@ -245,11 +245,11 @@ void IO_LoadVirtualButtons(const IniFile* file)
 
 void VirtualKey_DrawAll()
 {
-    if (s_table == nullptr)
+    if (s_virtualKeyTable == nullptr)
         return;
     int visible = 0;
     for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i) {
-        if ((s_table[i].flags & VIRTUAL_KEY_VISIBLE) != 0)
+        if ((s_virtualKeyTable[i].flags & VIRTUAL_KEY_VISIBLE) != 0)
             ++visible;
     }
     if (visible == 0)
@@ -287,7 +287,7 @@ void VirtualKey_DrawAll()
                                                                  VERTEX_FORMAT_TEXTURED, visible * 6));
     if (v != nullptr) {
         for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i) {
-            const VirtualKey& key = s_table[i];
+            const VirtualKey& key = s_virtualKeyTable[i];
             if ((key.flags & VIRTUAL_KEY_VISIBLE) == 0)
                 continue;
             const float left = static_cast<float>(key.x) / guiWidth * spanX + ox;
@@ -310,20 +310,20 @@ void VirtualKey_DrawAll()
 
 void VirtualKey_SaveState(IBuffer* buffer)
 {
-    Write(buffer, BUFFER_S32, VIRTUAL_KEY_SECTION_TAG);
-    Write(buffer, BUFFER_S32, VIRTUAL_KEY_COUNT);
+    VirtualKeyWrite(buffer, BUFFER_S32, VIRTUAL_KEY_SECTION_TAG);
+    VirtualKeyWrite(buffer, BUFFER_S32, VIRTUAL_KEY_COUNT);
     for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i) {
         VirtualKey key = {};
-        if (s_table != nullptr)
-            key = s_table[i];
+        if (s_virtualKeyTable != nullptr)
+            key = s_virtualKeyTable[i];
         else
             key.id = static_cast<int16_t>(i);
-        Write(buffer, BUFFER_S16, key.flags);
-        Write(buffer, BUFFER_S16, key.id);
+        VirtualKeyWrite(buffer, BUFFER_S16, key.flags);
+        VirtualKeyWrite(buffer, BUFFER_S16, key.id);
         const int32_t fields[10] = {key.x,      key.y, key.right, key.bottom, key.width,
                                     key.height, key.u, key.v,     key.key,    key.button};
         for (int32_t field : fields)
-            Write(buffer, BUFFER_S32, field);
+            VirtualKeyWrite(buffer, BUFFER_S32, field);
     }
 }
 
@@ -361,10 +361,10 @@ bool VirtualKey_LoadState(IBuffer* buffer)
     }
     for (int i = count; i < VIRTUAL_KEY_COUNT; ++i)
         loaded[i].id = static_cast<int16_t>(i);
-    if (s_table == nullptr)
+    if (s_virtualKeyTable == nullptr)
         VirtualKey_AllocateTable();
-    if (s_table == nullptr)
+    if (s_virtualKeyTable == nullptr)
         return false;
-    memcpy(s_table, loaded, sizeof loaded);
+    memcpy(s_virtualKeyTable, loaded, sizeof loaded);
     return true;
 }

@@ -50,7 +50,7 @@ bool Usable(const WindowMapping& mapping, int view)
     return port.active && port.portWidth != 0 && port.portHeight != 0;
 }
 
-bool Candidate(const WindowMapping& mapping, int view)
+bool WindowMappingCandidate(const WindowMapping& mapping, int view)
 {
     return mapping.viewports[view].active && mapping.viewVisible[view] && mapping.viewOnScreen[view];
 }
@@ -220,7 +220,7 @@ int WindowMapping_FindViewAt(const WindowMapping& mapping, int wx, int wy)
     for (int view = WINDOW_VIEWPORT_COUNT - 1; view >= 0; --view) {
         int rx = 0;
         int ry = 0;
-        if (Candidate(mapping, view) && Contains(mapping, view, wx, wy, &rx, &ry))
+        if (WindowMappingCandidate(mapping, view) && Contains(mapping, view, wx, wy, &rx, &ry))
             return view;
     }
     return -1;
@@ -232,7 +232,7 @@ void WindowMapping_WindowToRoom(const WindowMapping& mapping, int wx, int wy, in
     if (mapping.hasRoom) {
         int lastTried = -1;
         for (int view = WINDOW_VIEWPORT_COUNT - 1; view >= 0; --view) {
-            if (!Candidate(mapping, view))
+            if (!WindowMappingCandidate(mapping, view))
                 continue;
             lastTried = view;
             if (Contains(mapping, view, wx, wy, rx, ry))

@@ -9,7 +9,7 @@ namespace {
 
 uint32_t s_colour = 0xFF000000u;
 uint32_t s_defaultColour = 0;
-float s_depth = 0.0f;
+float s_drawStateDepth = 0.0f;
 bool s_cornerIds = false;
 
 }  // namespace
@@ -52,12 +52,12 @@ float Draw_GetAlpha()
 
 void Draw_StoreDepth(float depth)
 {
-    s_depth = depth;
+    s_drawStateDepth = depth;
 }
 
 float Draw_GetDepth()
 {
-    return s_depth;
+    return s_drawStateDepth;
 }
 
 void Draw_SetDepth(float depth)

@@ -19,7 +19,7 @@ namespace {
 
 ShaderResource** s_shaders = nullptr;
 int32_t s_count = 0;
-ShaderResource* s_current = nullptr;
+ShaderResource* s_shaderCurrent = nullptr;
 ShaderResource* s_wanted = nullptr;
 bool s_changed = false;
 int32_t s_baseTextureStage = 0;
@@ -88,7 +88,7 @@ ShaderProgram* ProgramOf(const ShaderResource* resource)
 // nothing to write to.
 ShaderProgram* Target(int32_t index)
 {
-    ShaderProgram* program = ProgramOf(s_current);
+    ShaderProgram* program = ProgramOf(s_shaderCurrent);
     if (index < 0 || program == nullptr || index >= program->uniformCount)
         return nullptr;
     return program;
@@ -111,7 +111,7 @@ bool WriteFour(int32_t index, int32_t count, const double values[4])
         else
             data[i] = Trunc32(values[i]);
     }
-    ShaderProgram_WriteUniform(program, index, data, sizeof(T) * static_cast<size_t>(count), s_current->type);
+    ShaderProgram_WriteUniform(program, index, data, sizeof(T) * static_cast<size_t>(count), s_shaderCurrent->type);
     return true;
 }
 
@@ -122,15 +122,15 @@ bool WriteArray(int32_t index, int32_t count, const T* values, size_t elementByt
     if (program == nullptr)
         return false;
     const size_t length = count > 0 ? elementBytes * static_cast<size_t>(count) : 0;
-    ShaderProgram_WriteUniform(program, index, values, length, s_current->type);
+    ShaderProgram_WriteUniform(program, index, values, length, s_shaderCurrent->type);
     return true;
 }
 
 void WriteEngineUniforms()
 {
-    const int32_t* slots = s_current->engineUniforms;
+    const int32_t* slots = s_shaderCurrent->engineUniforms;
     Shader_WriteMatrices();
-    s_baseTextureStage = s_current->baseTextureSampler;
+    s_baseTextureStage = s_shaderCurrent->baseTextureSampler;
     // A game's shader gets the lights as the light built-ins keep them.
     const LightSettings& settings = g_LightSettings;
     float ambient[4], direction[32], posRange[32], colour[32];
@@ -195,7 +195,7 @@ void Shader_FreeAll()
     MemFree(s_shaders);
     s_shaders = nullptr;
     s_count = 0;
-    s_current = s_wanted = nullptr;
+    s_shaderCurrent = s_wanted = nullptr;
     s_changed = false;
     s_baseTextureStage = 0;
 }
@@ -231,7 +231,7 @@ void Shader_SetWanted(ShaderResource* resource)
     if (resource == s_wanted)
         return;
     s_wanted = resource;
-    s_changed = s_wanted != s_current;
+    s_changed = s_wanted != s_shaderCurrent;
 }
 
 ShaderResource* Shader_Wanted()
@@ -257,10 +257,10 @@ void Shader_SetCurrent(int32_t index)
 void Shader_Apply()
 {
     VertexBuilder_Flush();
-    s_current = s_wanted;
+    s_shaderCurrent = s_wanted;
     s_changed = false;
-    Shader_ReportError(s_current);
-    if (s_current == nullptr) {
+    Shader_ReportError(s_shaderCurrent);
+    if (s_shaderCurrent == nullptr) {
         s_baseTextureStage = 0;
         return;
     }
@@ -274,7 +274,7 @@ bool Shader_Changed()
 
 ShaderProgram* Shader_CurrentProgram()
 {
-    return ProgramOf(s_current);
+    return ProgramOf(s_shaderCurrent);
 }
 
 int32_t Shader_BaseTextureStage()
@@ -284,12 +284,12 @@ int32_t Shader_BaseTextureStage()
 
 void Shader_WriteMatrices()
 {
-    if (s_current == nullptr)
+    if (s_shaderCurrent == nullptr)
         return;
     float matrices[5 * 16];
     for (int kind = 0; kind < 5; ++kind)
         memcpy(matrices + 16 * kind, Graphics_GetMatrix(kind).m, sizeof(float) * 16);
-    Shader_SetUniformMatrixArray(s_current->engineUniforms[SHADER_UNIFORM_MATRICES], 5, matrices);
+    Shader_SetUniformMatrixArray(s_shaderCurrent->engineUniforms[SHADER_UNIFORM_MATRICES], 5, matrices);
 }
 
 void Shader_ReportError(const ShaderResource* resource)

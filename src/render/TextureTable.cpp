@@ -12,7 +12,7 @@
 namespace {
 
 TextureEntry** s_table = nullptr;
-int s_count = 0;
+int s_textureTableCount = 0;
 int s_allocated = 0;
 bool s_surfaceDepthDisabled = false;
 
@@ -36,16 +36,16 @@ int Register(GPUTexture* texture, int width, int height)
 
 int Texture_AllocSlot()
 {
-    for (int id = 0; id < s_count; ++id) {
+    for (int id = 0; id < s_textureTableCount; ++id) {
         if (!s_table[id]->valid)
             return id;
     }
-    if (s_count == s_allocated) {
-        s_allocated = s_count + 1;
+    if (s_textureTableCount == s_allocated) {
+        s_allocated = s_textureTableCount + 1;
         MemReallocPtr(s_table, sizeof(TextureEntry*) * static_cast<size_t>(s_allocated), __FILE__, __LINE__);
     }
-    s_table[s_count] = static_cast<TextureEntry*>(MEM_ALLOC_CLEAR(sizeof(TextureEntry)));
-    return s_count++;
+    s_table[s_textureTableCount] = static_cast<TextureEntry*>(MEM_ALLOC_CLEAR(sizeof(TextureEntry)));
+    return s_textureTableCount++;
 }
 
 int Texture_CreateFromChunk(const void* blob, int size, int)
@@ -148,7 +148,7 @@ void Texture_Free(int id)
 
 bool Texture_Exists(int id)
 {
-    return id >= 0 && id < s_count && s_table[id]->valid;
+    return id >= 0 && id < s_textureTableCount && s_table[id]->valid;
 }
 
 TextureEntry* Texture_GetEntry(int id)
@@ -193,11 +193,11 @@ void Texture_FlushAll(bool all)
 
 void Texture_ClearTable()
 {
-    for (int id = 0; id < s_count; ++id)
+    for (int id = 0; id < s_textureTableCount; ++id)
         MemFree(s_table[id]);
     MemFree(s_table);
     s_table = nullptr;
-    s_count = s_allocated = 0;
+    s_textureTableCount = s_allocated = 0;
 }
 
 void Texture_FreeAll()
@@ -205,7 +205,7 @@ void Texture_FreeAll()
     // The surfaces go first: they reset the draw targets a game left set,
     // and the texture of a surface still drawn to would not be freed.
     g_RenderServices.freeAllSurfaces();
-    for (int id = 0; id < s_count; ++id) {
+    for (int id = 0; id < s_textureTableCount; ++id) {
         if (s_table[id]->valid)
             GPUTexture_Free(s_table[id]->texture);
     }
@@ -214,5 +214,5 @@ void Texture_FreeAll()
 
 int Texture_Count()
 {
-    return s_count;
+    return s_textureTableCount;
 }

@@ -17,7 +17,7 @@ constexpr int32_t kFirstTableSize = 32;
 constexpr uint32_t kPieceBytes = 0x90000;
 constexpr int32_t kPieceVertices = 16384;
 
-VertexBuffer** s_table = nullptr;
+VertexBuffer** s_vertexBufferTable = nullptr;
 int32_t s_tableSize = 0;
 
 void FreeBuffer(VertexBuffer* buffer)
@@ -106,13 +106,13 @@ void SendInPieces(const VertexBuffer* buffer, int kind, GPUTexture* texture, uin
 int32_t VertexBuffer_Create(uint32_t size)
 {
     int32_t slot = 0;
-    while (slot < s_tableSize && s_table[slot] != nullptr)
+    while (slot < s_tableSize && s_vertexBufferTable[slot] != nullptr)
         ++slot;
     if (slot == s_tableSize) {
         const int32_t grown = s_tableSize == 0 ? kFirstTableSize : s_tableSize * 2;
-        MemReallocPtr(s_table, sizeof(VertexBuffer*) * static_cast<size_t>(grown), __FILE__, __LINE__);
+        MemReallocPtr(s_vertexBufferTable, sizeof(VertexBuffer*) * static_cast<size_t>(grown), __FILE__, __LINE__);
         for (int32_t i = s_tableSize; i < grown; ++i)
-            s_table[i] = nullptr;
+            s_vertexBufferTable[i] = nullptr;
         s_tableSize = grown;
     }
     VertexBuffer* buffer = static_cast<VertexBuffer*>(MEM_ALLOC_CLEAR(sizeof(VertexBuffer)));
@@ -120,13 +120,13 @@ int32_t VertexBuffer_Create(uint32_t size)
     buffer->capacity = size;
     buffer->writingFormat = VERTEX_BUFFER_NO_FORMAT;
     buffer->contentsFormat = VERTEX_BUFFER_NO_FORMAT;
-    s_table[slot] = buffer;
+    s_vertexBufferTable[slot] = buffer;
     return slot;
 }
 
 VertexBuffer* VertexBuffer_Get(int32_t index)
 {
-    return index >= 0 && index < s_tableSize ? s_table[index] : nullptr;
+    return index >= 0 && index < s_tableSize ? s_vertexBufferTable[index] : nullptr;
 }
 
 void VertexBuffer_Delete(int32_t index)
@@ -135,7 +135,7 @@ void VertexBuffer_Delete(int32_t index)
     if (buffer == nullptr)
         return;
     FreeBuffer(buffer);
-    s_table[index] = nullptr;
+    s_vertexBufferTable[index] = nullptr;
 }
 
 void VertexBuffer_Begin(int32_t index, int64_t format)
@@ -235,7 +235,7 @@ void VertexBuffer_Submit(VertexBuffer* buffer, int kind, GPUTexture* texture)
 void VertexBuffer_ReleaseAllFrozen()
 {
     for (int32_t i = 0; i < s_tableSize; ++i) {
-        VertexBuffer* buffer = s_table[i];
+        VertexBuffer* buffer = s_vertexBufferTable[i];
         if (buffer != nullptr && buffer->frozenCopy != nullptr)
             DynamicVertexBuffer_Release(buffer->frozenCopy);
     }
@@ -244,10 +244,10 @@ void VertexBuffer_ReleaseAllFrozen()
 void VertexBuffer_FreeAll()
 {
     for (int32_t i = 0; i < s_tableSize; ++i) {
-        if (s_table[i] != nullptr)
-            FreeBuffer(s_table[i]);
+        if (s_vertexBufferTable[i] != nullptr)
+            FreeBuffer(s_vertexBufferTable[i]);
     }
-    MemFree(s_table);
-    s_table = nullptr;
+    MemFree(s_vertexBufferTable);
+    s_vertexBufferTable = nullptr;
     s_tableSize = 0;
 }

@@ -43,7 +43,7 @@ ElementBytes Floats(const ScriptValue* args, int count)
     return out;
 }
 
-ElementBytes Word(uint32_t word)
+ElementBytes VertexBufferFunctionsWord(uint32_t word)
 {
     ElementBytes out = {};
     memcpy(out.bytes, &word, 4);
@@ -72,11 +72,11 @@ ElementBytes Position3(const ScriptValue* args)
 }
 ElementBytes ColourValue(const ScriptValue* args)
 {
-    return Word(Colour_WithAlpha(GetArgUInt32(args, 1), GetArgFloat(args, 2)));
+    return VertexBufferFunctionsWord(Colour_WithAlpha(GetArgUInt32(args, 1), GetArgFloat(args, 2)));
 }
 ElementBytes ArgbValue(const ScriptValue* args)
 {
-    return Word(GetArgUInt32(args, 1));
+    return VertexBufferFunctionsWord(GetArgUInt32(args, 1));
 }
 ElementBytes Float1(const ScriptValue* args)
 {
@@ -91,7 +91,7 @@ ElementBytes Ubyte4(const ScriptValue* args)
     uint32_t word = 0;
     for (int i = 0; i < 4; ++i)
         word |= (GetArgUInt32(args, 1 + i) & 0xFFu) << (8 * i);
-    return Word(word);
+    return VertexBufferFunctionsWord(word);
 }
 
 enum WriterIndex {
@@ -218,7 +218,7 @@ void F_VertexWriteFast(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
 
 // The GPU texture of a texture value: none for -1 and for a value that
 // names no texture (reported).
-GPUTexture* TextureArgument(const ScriptValue* args, int index)
+GPUTexture* VertexBufferFunctionsTextureArgument(const ScriptValue* args, int index)
 {
     const TextureRef ref = TextureHandle_Resolve(GetArgPtrOrInt(args, index));
     if (ref.kind == TEXTURE_HANDLE_INVALID) {
@@ -249,7 +249,7 @@ void F_VertexSubmit(ScriptValue* result, CInstance*, CInstance*, int argCount, S
         ReportRuntimeError("vertex_submit: Primitive type error.", true);
         return;
     }
-    VertexBuffer_Submit(buffer, kind, TextureArgument(args, 2));
+    VertexBuffer_Submit(buffer, kind, VertexBufferFunctionsTextureArgument(args, 2));
 }
 
 void F_VertexSubmitFast(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -262,7 +262,7 @@ void F_VertexSubmitFast(ScriptValue* result, CInstance*, CInstance*, int argCoun
     if (buffer == nullptr || buffer->contentsFormat == VERTEX_BUFFER_NO_FORMAT || kind < PR_POINTLIST ||
         kind > PR_TRIANGLEFAN)
         return;
-    VertexBuffer_Submit(buffer, kind, TextureArgument(args, 2));
+    VertexBuffer_Submit(buffer, kind, VertexBufferFunctionsTextureArgument(args, 2));
 }
 
 void F_VertexFreeze(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)

@@ -40,7 +40,7 @@ size_t s_byteCapacity = 0;
 size_t s_vertexCapacity = 0;
 
 DynamicVertexBuffer* s_ring = nullptr;
-DynamicVertexBuffer* s_current = nullptr;
+DynamicVertexBuffer* s_vertexBuilderCurrent = nullptr;
 int s_ringCount = 0;
 uint64_t s_frame = 1;
 uint64_t s_requests = 0;
@@ -240,17 +240,19 @@ uint64_t NextPowerOfTwo64(uint64_t n)
 // set; null when none can be had.
 DynamicVertexBuffer* ChooseBuffer(uint32_t bytes, int stride)
 {
-    if (s_current != nullptr) {
-        const uint32_t offset = (s_current->writeOffset + stride - 1) / stride * stride;
-        if (uint64_t{offset} + bytes <= s_current->byteSize) {
-            s_current->writeOffset = offset;
-            return s_current;
+    if (s_vertexBuilderCurrent != nullptr) {
+        const uint32_t offset = (s_vertexBuilderCurrent->writeOffset + stride - 1) / stride * stride;
+        if (uint64_t{offset} + bytes <= s_vertexBuilderCurrent->byteSize) {
+            s_vertexBuilderCurrent->writeOffset = offset;
+            return s_vertexBuilderCurrent;
         }
     }
     if (s_ring != nullptr) {
-        DynamicVertexBuffer* buffer = s_current != nullptr && s_current->next != nullptr ? s_current->next : s_ring;
+        DynamicVertexBuffer* buffer = s_vertexBuilderCurrent != nullptr && s_vertexBuilderCurrent->next != nullptr
+                                          ? s_vertexBuilderCurrent->next
+                                          : s_ring;
         for (int i = 0; i < s_ringCount; ++i) {
-            s_current = buffer;
+            s_vertexBuilderCurrent = buffer;
             if (buffer->byteSize >= bytes && buffer->frameStamp < s_frame) {
                 buffer->writeOffset = 0;
                 return buffer;
@@ -268,7 +270,7 @@ DynamicVertexBuffer* ChooseBuffer(uint32_t bytes, int stride)
         link = &(*link)->next;
     *link = record;
     ++s_ringCount;
-    s_current = record;
+    s_vertexBuilderCurrent = record;
     return record->buffer != nullptr ? record : nullptr;
 }
 
@@ -505,7 +507,7 @@ void VertexBuilder_ReleaseAll()
         MemFree(s_ring);
         s_ring = next;
     }
-    s_current = nullptr;
+    s_vertexBuilderCurrent = nullptr;
     s_ringCount = 0;
     for (HostGpuInputLayout** layout : {&s_layout16, &s_layout24, &s_layout36[0], &s_layout36[1]}) {
         if (*layout != nullptr && GR_D3D_Device != nullptr)

@@ -21,7 +21,7 @@ namespace {
 
 LayerPool<RoomLayer> s_layers(32);
 
-void VisitRoots(GCGeneration* record)
+void LayerVisitRoots(GCGeneration* record)
 {
     if (g_LayerSystem.scriptInstance != nullptr)
         record->Remember(Instance_Object(g_LayerSystem.scriptInstance), true);
@@ -129,7 +129,7 @@ void Layer_EnsureScriptInstance()
     if (g_LayerSystem.scriptInstance != nullptr)
         return;
     g_LayerSystem.scriptInstance = Instance_Create(0.0f, 0.0f, 0, -1, false);
-    GC_AddRootVisitor(VisitRoots);
+    GC_AddRootVisitor(LayerVisitRoots);
 }
 
 void Layer_DeleteScriptInstance()

@@ -364,7 +364,7 @@ void AnimateTilemap(LayerTilemapElement* tilemap, double fps)
 
 // Saved-game reads: a value of the code, converted as the built-in argument
 // getters convert; false once the buffer runs out.
-bool ReadValue(IBuffer* buffer, int code, ScriptValue* value)
+bool LayerLifecycleReadValue(IBuffer* buffer, int code, ScriptValue* value)
 {
     return buffer->Read(code, value) == 0;
 }
@@ -376,7 +376,7 @@ struct BlockReader {
     int32_t S32()
     {
         ScriptValue value;
-        ok = ok && ReadValue(buffer, BUFFER_S32, &value);
+        ok = ok && LayerLifecycleReadValue(buffer, BUFFER_S32, &value);
         const int32_t number = ok ? GetArgInt32(&value, 0) : 0;
         ReleaseValue(&value);
         return number;
@@ -384,7 +384,7 @@ struct BlockReader {
     uint32_t U32()
     {
         ScriptValue value;
-        ok = ok && ReadValue(buffer, BUFFER_U32, &value);
+        ok = ok && LayerLifecycleReadValue(buffer, BUFFER_U32, &value);
         const uint32_t number = ok ? GetArgUInt32(&value, 0) : 0;
         ReleaseValue(&value);
         return number;
@@ -392,7 +392,7 @@ struct BlockReader {
     float F32()
     {
         ScriptValue value;
-        ok = ok && ReadValue(buffer, BUFFER_F32, &value);
+        ok = ok && LayerLifecycleReadValue(buffer, BUFFER_F32, &value);
         const float number = ok ? GetArgFloat(&value, 0) : 0.0f;
         ReleaseValue(&value);
         return number;
@@ -400,7 +400,7 @@ struct BlockReader {
     bool Bool()
     {
         ScriptValue value;
-        ok = ok && ReadValue(buffer, BUFFER_S32, &value);
+        ok = ok && LayerLifecycleReadValue(buffer, BUFFER_S32, &value);
         const bool truth = ok && GetArgBool(&value, 0);
         ReleaseValue(&value);
         return truth;

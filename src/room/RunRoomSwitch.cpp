@@ -106,7 +106,7 @@ void RememberList(const RoomInstanceList& list, GCGeneration* record)
 
 // The instances of the running room, of stored rooms and of the carry list
 // are alive however the scripts hold them.
-void VisitRoots(GCGeneration* record)
+void RunRoomSwitchVisitRoots(GCGeneration* record)
 {
     RememberList(RoomActiveInstances, record);
     RememberList(RoomDeactivatedInstances, record);
@@ -188,7 +188,7 @@ void PlaceCarriedInstances(CRoom* room)
 
 // Pre Create, pre-creation code, Create and creation code of each new
 // instance, in record order.
-void RunCreationEvents(CRoom* room)
+void RunRoomSwitchRunCreationEvents(CRoom* room)
 {
     for (int32_t n = 0; n < room->newInstanceCount; ++n) {
         CInstance* instance = InstanceIdMap_Find(room->newInstanceIds[n]);
@@ -277,7 +277,7 @@ void Run_DestroyRunningRoom(CRoom* room)
 
 void Run_StartGame()
 {
-    GC_AddRootVisitor(VisitRoots);
+    GC_AddRootVisitor(RunRoomSwitchVisitRoots);
     // Each game starts with the game's own draw colour and at the header's
     // game speed, whatever the last one set them to.
     if (g_IsVersion2Runtime) {
@@ -431,7 +431,7 @@ void Run_StartRoom(int32_t index, bool starting)
     PlaceCarriedInstances(room);
     CollisionTree_Rebuild(false);
     if (fresh)
-        RunCreationEvents(room);
+        RunRoomSwitchRunCreationEvents(room);
     room->RemoveDestroyedInstances();
     if (starting) {
         PerformEventAll(EV_OTHER, EV_GAME_START);

@@ -94,7 +94,7 @@ bool IsSafePageName(std::string_view name)
     return name.find('\0') == std::string_view::npos;
 }
 
-struct Reader {
+struct AtlasReader {
     SkAtlas* atlas = nullptr;
     std::string error;
     int lineNumber = 0;
@@ -258,7 +258,7 @@ struct Reader {
 SkAtlas* SkAtlas_Create(const char* text, size_t length, const char* folder, std::string* error, SkPageHooks hooks)
 {
     SkAtlas* atlas = SkAtlas_CreateEmpty(hooks);
-    Reader reader;
+    AtlasReader reader;
     reader.atlas = atlas;
     if (!text || !reader.Read(std::string_view(text, length), folder)) {
         if (error)

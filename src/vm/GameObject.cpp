@@ -8,7 +8,7 @@ HashTable<CObject> ObjectIndexMap(512);
 
 namespace {
 
-void* AllocObject(size_t size)
+void* GameObjectAllocObject(size_t size)
 {
     void* block = MEM_ALLOC(size);
     if (block == nullptr)
@@ -25,7 +25,7 @@ CObjectEvent::~CObjectEvent()
 
 void* CObjectEvent::operator new(size_t size)
 {
-    return AllocObject(size);
+    return GameObjectAllocObject(size);
 }
 
 void CObjectEvent::operator delete(void* block)
@@ -50,7 +50,7 @@ CObject::~CObject()
 
 void* CObject::operator new(size_t size)
 {
-    return AllocObject(size);
+    return GameObjectAllocObject(size);
 }
 
 void CObject::operator delete(void* block)

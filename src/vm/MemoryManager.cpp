@@ -787,3 +787,5 @@ void FatalOutOfMemory(size_t size)
     fflush(stdout);
     _Exit(-1);
 }
+#undef POOL_POISON
+#undef POOL_UNPOISON

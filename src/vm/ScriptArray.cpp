@@ -37,7 +37,7 @@ void* ReallocOrDie(void* block, size_t size)
 }
 
 // The element slot at (row, column) when it exists.
-ScriptValue* ExistingElement(const ScriptArray* record, int32_t row, int32_t column)
+ScriptValue* ScriptArrayExistingElement(const ScriptArray* record, int32_t row, int32_t column)
 {
     if (record == nullptr || row < 0 || row >= record->rowCount)
         return nullptr;
@@ -158,7 +158,7 @@ ScriptValue* GetArrayElement(const ScriptValue* slot, int32_t index)
     }
     if (slot->Kind() != KIND_ARRAY)
         return nullptr;
-    return ExistingElement(slot->arr, ArrayIndex_Row(index), ArrayIndex_Column(index));
+    return ScriptArrayExistingElement(slot->arr, ArrayIndex_Row(index), ArrayIndex_Column(index));
 }
 
 bool GetIndexedValue(ScriptValue* result, ScriptValue* source, int32_t index)
@@ -178,7 +178,7 @@ bool GetIndexedValue(ScriptValue* result, ScriptValue* source, int32_t index)
     }
     int32_t row = ArrayIndex_Row(index);
     int32_t column = ArrayIndex_Column(index);
-    if (ScriptValue* element = ExistingElement(record, row, column)) {
+    if (ScriptValue* element = ScriptArrayExistingElement(record, row, column)) {
         *result = *element;
         return true;
     }

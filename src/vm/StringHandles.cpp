@@ -31,7 +31,7 @@ struct HandleTable {
     ~HandleTable() { MemFree(slots); }
 };
 
-HandleTable& Table()
+HandleTable& StringHandlesTable()
 {
     static HandleTable table;
     return table;
@@ -49,7 +49,7 @@ uint32_t GenerationOf(uint32_t handle)
 // The live slot a handle names, or null.
 Slot* LiveSlot(uint32_t handle)
 {
-    HandleTable& table = Table();
+    HandleTable& table = StringHandlesTable();
     uint32_t index = SlotOf(handle);
     if (index == 0 || index >= table.used)
         return nullptr;
@@ -70,7 +70,7 @@ Slot* CheckedSlot(uint32_t handle)
 // A dead slot for a new handle, or kNoSlot when the table is full.
 uint32_t TakeFreeSlot()
 {
-    HandleTable& table = Table();
+    HandleTable& table = StringHandlesTable();
     if (table.freeHead != kNoSlot) {
         uint32_t index = table.freeHead;
         table.freeHead = table.slots[index].nextFree;
@@ -95,7 +95,7 @@ uint32_t TakeFreeSlot()
 
 ScriptString* FreeSlot(uint32_t handle, Slot* slot)
 {
-    HandleTable& table = Table();
+    HandleTable& table = StringHandlesTable();
     ScriptString* record = slot->record;
     slot->record = nullptr;
     slot->live = false;
@@ -117,7 +117,7 @@ uint32_t StringHandle_Make(ScriptString* takesReference)
         takesReference->Release();
         return 0;
     }
-    HandleTable& table = Table();
+    HandleTable& table = StringHandlesTable();
     Slot& slot = table.slots[index];
     // Generations run 1-255 so that every handle differs from 0 and from the
     // handles its slot had before.
@@ -156,5 +156,5 @@ bool StringHandle_IsValid(uint32_t handle)
 
 int32_t StringHandle_LiveCount()
 {
-    return Table().live;
+    return StringHandlesTable().live;
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-bool IsDigit(char c)
+bool ValueConvertIsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -107,7 +107,7 @@ bool ArgumentNumber(const ScriptValue* value, double* out)
 {
     if (value->Kind() == KIND_STRING) {
         const char* text = StringValueText(value);
-        if (text == nullptr || !IsDigit(text[0]))
+        if (text == nullptr || !ValueConvertIsDigit(text[0]))
             return false;
     }
     ScriptValue number;

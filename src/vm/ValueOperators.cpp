@@ -47,7 +47,7 @@ void SetInt64(ScriptValue* v, int64_t i)
     v->kind = KIND_INT64;
 }
 
-void SetNumber(ScriptValue* v, double d)
+void ValueOperatorsSetNumber(ScriptValue* v, double d)
 {
     v->real = d;
     v->kind = KIND_NUMBER;
@@ -58,7 +58,7 @@ void StringToNumberResult(ScriptValue* v, double d)
 {
     ReleaseValue(v);
     v->flags = 0;
-    SetNumber(v, d);
+    ValueOperatorsSetNumber(v, d);
 }
 
 void ReportDivideByZero()
@@ -106,13 +106,13 @@ ScriptValue& ScriptValue::operator+=(const ScriptValue& right)
         break;
     case KIND_INT32:
         if (right.Kind() == KIND_NUMBER)
-            SetNumber(this, i32 + right.real);
+            ValueOperatorsSetNumber(this, i32 + right.real);
         else
             SetInt32(this, static_cast<int64_t>(i32) + ValueToInt32(&right));
         break;
     case KIND_INT64:
         if (right.Kind() == KIND_NUMBER)
-            SetNumber(this, static_cast<double>(i64) + right.real);
+            ValueOperatorsSetNumber(this, static_cast<double>(i64) + right.real);
         else
             SetInt64(this, Add64(i64, ValueToInt64(&right)));
         break;
@@ -137,13 +137,13 @@ ScriptValue& ScriptValue::operator-=(const ScriptValue& right)
     }
     case KIND_INT32:
         if (right.Kind() == KIND_NUMBER)
-            SetNumber(this, i32 - right.real);
+            ValueOperatorsSetNumber(this, i32 - right.real);
         else
             SetInt32(this, static_cast<int64_t>(i32) - ValueToInt32(&right));
         break;
     case KIND_INT64:
         if (right.Kind() == KIND_NUMBER)
-            SetNumber(this, static_cast<double>(i64) - right.real);
+            ValueOperatorsSetNumber(this, static_cast<double>(i64) - right.real);
         else
             SetInt64(this, Sub64(i64, ValueToInt64(&right)));
         break;
@@ -173,7 +173,7 @@ ScriptValue& ScriptValue::operator*=(const ScriptValue& right)
         else if (rightKind == KIND_INT32)
             SetInt32(this, Mul64(i32, right.i32));
         else
-            SetNumber(this, i32 * NumberOf(right));
+            ValueOperatorsSetNumber(this, i32 * NumberOf(right));
         break;
     case KIND_INT64:
         if (rightKind == KIND_STRING)
@@ -183,7 +183,7 @@ ScriptValue& ScriptValue::operator*=(const ScriptValue& right)
         else if (rightKind == KIND_INT32)
             SetInt64(this, Mul64(i64, right.i32));
         else
-            SetNumber(this, static_cast<double>(i64) * NumberOf(right));
+            ValueOperatorsSetNumber(this, static_cast<double>(i64) * NumberOf(right));
         break;
     default:  // strings included: a text is not repeated by a number on its right
         ReportOperatorTypeError("*=", this, &right);
@@ -227,7 +227,7 @@ ScriptValue& ScriptValue::operator/=(const ScriptValue& right)
             else
                 SetInt64(this, quotient);
         } else {
-            SetNumber(this, static_cast<double>(left) / NumberOf(right));
+            ValueOperatorsSetNumber(this, static_cast<double>(left) / NumberOf(right));
         }
         break;
     }
@@ -250,10 +250,10 @@ ScriptValue& ScriptValue::operator+=(double right)
         break;
     case KIND_INT32:
         // The double is cut to an integer before the sum.
-        SetNumber(this, static_cast<double>(Add64(Trunc64(right), i32)));
+        ValueOperatorsSetNumber(this, static_cast<double>(Add64(Trunc64(right), i32)));
         break;
     case KIND_INT64:
-        SetNumber(this, static_cast<double>(i64) + right);
+        ValueOperatorsSetNumber(this, static_cast<double>(i64) + right);
         break;
     default:
         TypeErrorWithNumber("+=", this, right);
@@ -298,7 +298,7 @@ ScriptValue& ScriptValue::operator+=(const char* right)
 namespace {
 
 // The postfix step by +1 or -1.
-void Step(ScriptValue* v, int delta, const char* op)
+void ValueOperatorsStep(ScriptValue* v, int delta, const char* op)
 {
     switch (v->Kind()) {
     case KIND_NUMBER:
@@ -326,7 +326,7 @@ ScriptValue ScriptValue::operator++(int)
 {
     ScriptValue before(*this);
     ReleaseOnExit guard{&before};
-    Step(this, 1, "++");
+    ValueOperatorsStep(this, 1, "++");
     return ScriptValue(before);
 }
 
@@ -334,7 +334,7 @@ ScriptValue ScriptValue::operator--(int)
 {
     ScriptValue before(*this);
     ReleaseOnExit guard{&before};
-    Step(this, -1, "--");
+    ValueOperatorsStep(this, -1, "--");
     return ScriptValue(before);
 }
 

@@ -74,7 +74,7 @@ bool IsSet(const ScriptValue* slot)
     return slot != nullptr && slot->Kind() != KIND_UNSET;
 }
 
-void MakeUnset(ScriptValue* value)
+void VariablesMakeUnset(ScriptValue* value)
 {
     ReleaseValue(value);
     value->bits = 0;
@@ -121,7 +121,7 @@ NBObjectBase* ScopeHolder(int32_t id, ScriptValue** slotOut)
     return holder;
 }
 
-bool IsAccessorPair(const ScriptValue* value)
+bool VariablesIsAccessorPair(const ScriptValue* value)
 {
     return value->Kind() == KIND_OBJECT && value->obj != nullptr &&
            value->obj->m_objectKind == OBJECT_KIND_ACCESSOR_PAIR;
@@ -433,7 +433,7 @@ void Variable_SetGlobal(int32_t id, int32_t arrayIndex, const ScriptValue* value
 
 bool Variable_GetFromScopeChain(int32_t id, int32_t arrayIndex, ScriptValue* out)
 {
-    MakeUnset(out);
+    VariablesMakeUnset(out);
     ScriptValue* slot = nullptr;
     NBObjectBase* holder = ScopeHolder(id, &slot);
     if (holder == nullptr)
@@ -441,7 +441,7 @@ bool Variable_GetFromScopeChain(int32_t id, int32_t arrayIndex, ScriptValue* out
     // An index outside an array fails here, so the caller can report it.
     if (!GetIndexedValue(out, slot, arrayIndex))
         return false;
-    if (IsAccessorPair(out))
+    if (VariablesIsAccessorPair(out))
         CallAccessorGetter(holder, out, out->obj);
     return true;
 }
@@ -456,7 +456,7 @@ void Variable_SetInScopeChain(int32_t id, int32_t arrayIndex, const ScriptValue*
         if (slot == nullptr)
             return;
     }
-    if (IsAccessorPair(slot)) {
+    if (VariablesIsAccessorPair(slot)) {
         CallAccessorSetter(holder, value, slot->obj);
         return;
     }
@@ -473,7 +473,7 @@ bool Variable_DeleteInScopeChain(int32_t id, int32_t arrayIndex)
     if ((slot->flags & kDeletableFlag) == 0)
         return false;
     GC_PushRoot(holder);
-    MakeUnset(slot);
+    VariablesMakeUnset(slot);
     GC_PopRoot();
     return true;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-uint32_t FloatBits(float value)
+uint32_t FontChunkFloatBits(float value)
 {
     uint32_t bits;
     memcpy(&bits, &value, sizeof bits);
@@ -108,7 +108,7 @@ bool FONT_Write(const GameDescription* game, IAssetChunkOut* out, const int32_t*
         // A size with a fraction is kept as its negated float in the newer
         // layout (the loader tells it by the sign bit).
         if (newLayout && font.size != std::floor(font.size))
-            out->U32(FloatBits(-font.size));
+            out->U32(FontChunkFloatBits(-font.size));
         else
             out->U32(static_cast<uint32_t>(static_cast<int32_t>(font.size)));
         out->U32(font.bold ? 1 : 0);
@@ -117,8 +117,8 @@ bool FONT_Write(const GameDescription* game, IAssetChunkOut* out, const int32_t*
                  static_cast<uint32_t>(font.antialias + 1) << 24);
         out->U32(static_cast<uint32_t>(font.last));
         out->U32(font.pageEntry >= 0 ? static_cast<uint32_t>(entryOffsets[font.pageEntry]) : 0);
-        out->U32(FloatBits(font.scaleX));
-        out->U32(FloatBits(font.scaleY));
+        out->U32(FontChunkFloatBits(font.scaleX));
+        out->U32(FontChunkFloatBits(font.scaleY));
         if (newLayout)
             out->U32(static_cast<uint32_t>(font.yOffset));
         out->U32(static_cast<uint32_t>(font.glyphCount));

@@ -17,7 +17,7 @@ struct FileCloser {
     }
 };
 
-int32_t PowerOfTwoAtLeast(int32_t n)
+int32_t PixelFontPowerOfTwoAtLeast(int32_t n)
 {
     int32_t side = 1;
     while (side < n)
@@ -90,8 +90,8 @@ bool PixelFont_Load(const char* path, int32_t first, int32_t last, const PixelFo
     // apart so filtering never bleeds between glyphs.
     constexpr int32_t columns = 16;
     const int32_t rows = (count + columns - 1) / columns;
-    const int32_t width = PowerOfTwoAtLeast(columns * (cellWidth + 1));
-    const int32_t height = PowerOfTwoAtLeast(rows * (cellHeight + 1));
+    const int32_t width = PixelFontPowerOfTwoAtLeast(columns * (cellWidth + 1));
+    const int32_t height = PixelFontPowerOfTwoAtLeast(rows * (cellHeight + 1));
     if (width > 4096 || height > 4096) {
         MemFree(strip);
         png_image_free(&image);
