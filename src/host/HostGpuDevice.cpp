@@ -262,15 +262,26 @@ GLenum StencilOp(int32_t op)
     return op >= 1 && op <= 8 ? kOps[op - 1] : GL_KEEP;
 }
 
-void SetCapability(GLenum capability, bool on, bool* shadow)
+void WriteCapability(GLenum capability, bool on)
 {
-    if (*shadow == on)
-        return;
     if (on)
         GL(Enable)(capability);
     else
         GL(Disable)(capability);
+}
+
+void SetCapability(GLenum capability, bool on, bool* shadow)
+{
+    if (*shadow == on)
+        return;
+    WriteCapability(capability, on);
     *shadow = on;
+}
+
+// The colour write mask: 1 red, 2 green, 4 blue, 8 alpha.
+void WriteColourMask(uint8_t mask)
+{
+    GL(ColorMask)((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
 }
 
 // A rectangle as GL takes it. A texture's rows run top first, as the
@@ -734,31 +745,75 @@ HostGpuShader* TakeKeptShader(HostGpuStage stage, const char* source)
     return nullptr;
 }
 
-// GL's initial state, as a new device's shadow takes it to be, in a context
-// an earlier device used. The objects the renderer made are gone with their
-// device (deleting a bound object unbinds it); what they were bound to and
-// the settings remain.
+// The settings of GL's initial state, as a new device's shadow records
+// them (the capabilities off, the blend factor and the stencil reference 0,
+// as the record's zeroes leave them). This is the one record of them: a
+// context an earlier device used is put back into it from the shadow
+// (ResetContextState).
+void TakeInitialSettings(HostGpuDevice* device)
+{
+    device->blendSource = device->blendSourceAlpha = GL_ONE;
+    device->blendDestination = device->blendDestinationAlpha = GL_ZERO;
+    device->blendOp = device->blendOpAlpha = GL_FUNC_ADD;
+    device->writeMask = 15;
+    device->depthWrite = true;
+    device->depthFunction = GL_LESS;
+    device->front = device->back = {GL_KEEP, GL_KEEP, GL_KEEP, GL_ALWAYS};
+    device->stencilReadMask = device->stencilWriteMask = 0xFFFFFFFFu;
+    device->polygonMode = GL_FILL;
+    device->cullFace = GL_BACK;
+    device->frontFace = GL_CCW;
+    device->depthRange[1] = 1.0f;
+    device->activeUnit = 0;
+    // Viewport and scissor over the whole window.
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(device->window, &width, &height);
+    const int whole[4] = {0, 0, width, height};
+    memcpy(device->viewport, whole, sizeof whole);
+    memcpy(device->glViewport, whole, sizeof whole);
+    memcpy(device->scissor, whole, sizeof whole);
+    memcpy(device->glScissor, whole, sizeof whole);
+}
+
+void WriteStencilFace(GLenum face, const HostGpuStencilShadow& shadow, GLint ref, GLuint readMask)
+{
+    GL(StencilFuncSeparate)(face, shadow.function, ref, readMask);
+    GL(StencilOpSeparate)(face, shadow.fail, shadow.depthFail, shadow.pass);
+}
+
+// Writes the settings the new device's shadow holds (TakeInitialSettings)
+// into a context an earlier device used, and unbinds what that device
+// bound. The objects the renderer made are gone with their device
+// (deleting a bound object unbinds it); what they were bound to and the
+// settings remain.
 void ResetContextState(const HostGpuDevice* device)
 {
     GL(BindFramebuffer)(GL_FRAMEBUFFER, 0);
-    GL(Disable)(GL_BLEND);
-    GL(BlendFuncSeparate)(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
-    GL(BlendEquationSeparate)(GL_FUNC_ADD, GL_FUNC_ADD);
-    GL(BlendColor)(0.0f, 0.0f, 0.0f, 0.0f);
-    GL(ColorMask)(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    GL(Disable)(GL_DEPTH_TEST);
-    GL(DepthMask)(GL_TRUE);
-    GL(DepthFunc)(GL_LESS);
-    GL(DepthRange)(0.0, 1.0);
-    GL(Disable)(GL_STENCIL_TEST);
-    GL(StencilFuncSeparate)(GL_FRONT_AND_BACK, GL_ALWAYS, 0, 0xFFFFFFFFu);
-    GL(StencilOpSeparate)(GL_FRONT_AND_BACK, GL_KEEP, GL_KEEP, GL_KEEP);
-    GL(StencilMaskSeparate)(GL_FRONT_AND_BACK, 0xFFFFFFFFu);
-    GL(PolygonMode)(GL_FRONT_AND_BACK, GL_FILL);
-    GL(Disable)(GL_CULL_FACE);
-    GL(CullFace)(GL_BACK);
-    GL(FrontFace)(GL_CCW);
-    GL(Disable)(GL_SCISSOR_TEST);
+    WriteCapability(GL_BLEND, device->blendOn);
+    GL(BlendFuncSeparate)(device->blendSource, device->blendDestination, device->blendSourceAlpha,
+                          device->blendDestinationAlpha);
+    GL(BlendEquationSeparate)(device->blendOp, device->blendOpAlpha);
+    const float* factor = device->blendFactor;
+    GL(BlendColor)(factor[0], factor[1], factor[2], factor[3]);
+    WriteColourMask(device->writeMask);
+    WriteCapability(GL_DEPTH_TEST, device->depthOn);
+    GL(DepthMask)(device->depthWrite ? GL_TRUE : GL_FALSE);
+    GL(DepthFunc)(device->depthFunction);
+    GL(DepthRange)(device->depthRange[0], device->depthRange[1]);
+    WriteCapability(GL_STENCIL_TEST, device->stencilOn);
+    WriteStencilFace(GL_FRONT, device->front, device->stencilRef, device->stencilReadMask);
+    WriteStencilFace(GL_BACK, device->back, device->stencilRef, device->stencilReadMask);
+    GL(StencilMaskSeparate)(GL_FRONT_AND_BACK, device->stencilWriteMask);
+    GL(PolygonMode)(GL_FRONT_AND_BACK, device->polygonMode);
+    WriteCapability(GL_CULL_FACE, device->cullOn);
+    GL(CullFace)(device->cullFace);
+    GL(FrontFace)(device->frontFace);
+    WriteCapability(GL_SCISSOR_TEST, device->scissorOn);
+    const int* viewport = device->glViewport;
+    GL(Viewport)(viewport[0], viewport[1], viewport[2], viewport[3]);
+    const int* scissor = device->glScissor;
+    GL(Scissor)(scissor[0], scissor[1], scissor[2], scissor[3]);
     if (device->clipControl != nullptr)
         device->clipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     for (int unit = 0; unit <= kEditUnit; ++unit)
@@ -768,7 +823,7 @@ void ResetContextState(const HostGpuDevice* device)
     GL(BindBuffer)(GL_UNIFORM_BUFFER, 0);
     GL(BindBuffer)(GL_ARRAY_BUFFER, 0);
     GL(BindBuffer)(GL_COPY_WRITE_BUFFER, 0);
-    GL(ActiveTexture)(GL_TEXTURE0);
+    GL(ActiveTexture)(GL_TEXTURE0 + static_cast<GLenum>(device->activeUnit));
     GL(UseProgram)(0);
     GL(BindVertexArray)(0);
 }
@@ -871,23 +926,9 @@ HostGpuResult HostGpu_CreateDevice(HostWindow* window, HostGpuDevice** out)
     snprintf(device->adapter, sizeof device->adapter, "%s (%s)", renderer != nullptr ? renderer : "?",
              version != nullptr ? version : "?");
     SDL_GL_SetSwapInterval(0);
+    TakeInitialSettings(device);
     if (reused)
         ResetContextState(device);
-
-    // GL's initial state, as the shadow must know it.
-    device->blendSource = device->blendSourceAlpha = GL_ONE;
-    device->blendDestination = device->blendDestinationAlpha = GL_ZERO;
-    device->blendOp = device->blendOpAlpha = GL_FUNC_ADD;
-    device->writeMask = 15;
-    device->depthWrite = true;
-    device->depthFunction = GL_LESS;
-    device->front = device->back = {GL_KEEP, GL_KEEP, GL_KEEP, GL_ALWAYS};
-    device->stencilReadMask = device->stencilWriteMask = 0xFFFFFFFFu;
-    device->polygonMode = GL_FILL;
-    device->cullFace = GL_BACK;
-    device->frontFace = GL_CCW;
-    device->depthRange[1] = 1.0f;
-    device->activeUnit = 0;
     // The window is read where it is drawn: some surfaces start reading
     // from a front buffer they do not have.
     GL(BindFramebuffer)(GL_FRAMEBUFFER, 0);
@@ -896,16 +937,8 @@ HostGpuResult HostGpu_CreateDevice(HostWindow* window, HostGpuDevice** out)
     GL(BindFramebuffer)(GL_FRAMEBUFFER, device->drawFramebuffer);
     s_device = device;
     ApplyDefaultStates(device);
-    // GL starts with viewport and scissor over the whole window.
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(device->window, &width, &height);
-    const int whole[4] = {0, 0, width, height};
-    memcpy(device->viewport, whole, sizeof whole);
-    memcpy(device->glViewport, whole, sizeof whole);
-    memcpy(device->scissor, whole, sizeof whole);
-    memcpy(device->glScissor, whole, sizeof whole);
-    HostGpu_SetViewport(device, 0, 0, static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f);
+    HostGpu_SetViewport(device, 0, 0, static_cast<float>(device->viewport[2]), static_cast<float>(device->viewport[3]),
+                        0.0f, 1.0f);
     *out = device;
     return HOSTGPU_OK;
 }
@@ -1075,7 +1108,7 @@ void HostGpu_SetBlendState(HostGpuDevice* device, HostGpuBlendState* state, cons
     }
     const uint8_t mask = d.writeMask & 15;
     if (mask != device->writeMask) {
-        GL(ColorMask)((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+        WriteColourMask(mask);
         device->writeMask = mask;
     }
 }
@@ -1291,10 +1324,8 @@ void HostGpu_EndClear(HostGpuDevice* device)
 {
     if (device->scissorOn)
         GL(Enable)(GL_SCISSOR_TEST);
-    if (device->writeMask != 15) {
-        const uint8_t mask = device->writeMask;
-        GL(ColorMask)((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
-    }
+    if (device->writeMask != 15)
+        WriteColourMask(device->writeMask);
     if (!device->depthWrite)
         GL(DepthMask)(GL_FALSE);
     if (device->stencilWriteMask != 0xFFFFFFFFu)
