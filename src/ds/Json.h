@@ -18,6 +18,9 @@
 //   (a cyclic one raises a TypeError), a structure nested deeper than
 //   JSON_DEPTH_MAX (maps, lists, engine arrays and objects all count) a
 //   TypeError too. A refused conversion makes no value.
+// - Json_FromValue lives in js/JSONText.h, not here: JSON.stringify of the
+//   object runtime writes through it, and js sits on a floor below ds, so
+//   the walk reaches the structures through g_JsonServices.
 //
 // The structure tables are taken under "DsMutex" (re-entrant) while a
 // structure is read or filled.

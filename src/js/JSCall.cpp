@@ -24,6 +24,7 @@
 namespace {
 
 constexpr const char* kBuiltinMember = "[[Call_Cpp_Builtin]]";
+constexpr const char* kArgumentsClassName = "Arguments";
 // A function's prototype slot is its member of this name, so that bytecode
 // reads and stores it by name like any property, and a plain member read
 // needs no case of its own for it.
@@ -197,7 +198,7 @@ void JS_CreateArgumentsObject(ScriptValue* result, NBObjectBase* callee, int arg
     GC_PushRoot(arguments);
     arguments->m_getOwnProperty = JS_ArgumentsGetOwnProperty;
     arguments->m_defineOwnProperty = JS_ArgumentsDefineOwnProperty;
-    arguments->m_className = "Arguments";
+    arguments->m_className = kArgumentsClassName;
     arguments->AddMemberReal("length", argCount, PROP_CONFIGURABLE | PROP_WRITABLE);
     const double length = callee != nullptr ? DeclaredLength(callee) : 0.0;
     const int32_t count = length > argCount && length <= 0xFFFF ? static_cast<int32_t>(length) : argCount;
@@ -220,15 +221,19 @@ void JS_CreateArgumentsObject(ScriptValue* result, NBObjectBase* callee, int arg
     GC_PopRoot();
 }
 
+bool JS_IsArgumentsObject(const NBObjectBase* object)
+{
+    return object->m_className != nullptr && strcmp(object->m_className, kArgumentsClassName) == 0;
+}
+
 void JS_ArgumentsGetOwnProperty(NBObjectBase* arguments, ScriptValue* result, const char* name)
 {
     uint32_t index = 0;
     if (JS_IsElementName(name, true, &index)) {
         NBObjectBase* store = JS_ElementStoreOf(arguments);
-        if (store != nullptr && index < static_cast<uint32_t>(store->m_slotCount)) {
+        if (const ScriptValue* element = store != nullptr ? JS_ElementAt(store, index) : nullptr) {
             // Borrowed, as every own-property read is.
-            memcpy(static_cast<void*>(result), static_cast<const void*>(store->SlotRef(static_cast<int32_t>(index))),
-                   sizeof(ScriptValue));
+            memcpy(static_cast<void*>(result), static_cast<const void*>(element), sizeof(ScriptValue));
             return;
         }
     }

@@ -32,6 +32,8 @@ void JS_CallSetter(NBObjectBase* self, const ScriptValue* value, const ScriptVal
 // the first count, "callee" unless strict.
 void JS_CreateArgumentsObject(ScriptValue* result, NBObjectBase* callee, int argCount, const ScriptValue* args,
                               bool strict);
+// True for an arguments object (its class name is "Arguments").
+bool JS_IsArgumentsObject(const NBObjectBase* object);
 void JS_ArgumentsGetOwnProperty(NBObjectBase* arguments, ScriptValue* result, const char* name);
 void JS_ArgumentsPut(NBObjectBase* arguments, ScriptValue* value, const char* name);
 // Define-own-property routine of arguments objects: an element name below

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "js/JSArrayElements.h"
+#include "js/JSCall.h"
 #include "js/JSObject.h"
 #include "vm/GC.h"
 
@@ -15,8 +16,7 @@ NBObjectBase* JS_ElementStoreOf(NBObjectBase* object)
 
 NBObjectBase* JS_ElementsOfOwner(NBObjectBase* object)
 {
-    const char* name = object->m_className;
-    if (!JS_IsArrayObject(object) && (name == nullptr || strcmp(name, "Arguments") != 0))
+    if (!JS_IsArrayObject(object) && !JS_IsArgumentsObject(object))
         return nullptr;
     return object->ElementStore();
 }
@@ -47,7 +47,7 @@ bool JS_IsElementName(const char* name, bool emptyIsZero, uint32_t* index)
     return true;
 }
 
-bool JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* value)
+void JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* value)
 {
     GC_PushRoot(store);
     const uint32_t count = static_cast<uint32_t>(store->m_slotCount);
@@ -84,7 +84,6 @@ bool JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* 
     if (value->Kind() == KIND_OBJECT)
         GC_WriteBarrier(store, value->obj);
     GC_PopRoot();
-    return true;
 }
 
 int JS_ElementStoreDefine(NBObjectBase* owner, NBObjectBase* store, uint32_t index, ScriptValue* descriptor,

@@ -4,10 +4,10 @@
 // keeps its elements as member-map entries keyed by index (SlotRef reaches
 // either, so every routine below serves both kinds). Slots never stored
 // are unset, elements made undefined by growth or deletion are undefined with
-// flags 0, stored elements carry flags 7 until seal clears their
+// flags 0, stored elements carry PROP_ATTRIBUTES until seal clears their
 // configurable bit, or freeze that and their writable bit (both also clear
 // the owner's extensible flag, so an extensible owner's elements all carry
-// 7). A stored element's flags are never 0.
+// PROP_ATTRIBUTES). A stored element's flags are never 0.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,8 @@ bool JS_IsElementName(const char* name, bool emptyIsZero, uint32_t* index);
 // capacity (or to the index) and the count to index + 1; elements between
 // the old count and the index that were never stored become undefined. The
 // element keeps the flags of the element it replaces (those a lock left),
-// else gets 7. Always true.
-bool JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* value);
+// else gets PROP_ATTRIBUTES.
+void JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* value);
 // [[DefineOwnProperty]] of element index of the owner (an array, or an
 // arguments object below its count): an extensible owner's element takes
 // the value; a locked one's answers to the attribute rules over the element

@@ -212,7 +212,7 @@ bool JS_Put(NBObjectBase* object, const ScriptValue* value, const char* name, bo
             JS_ArrayPut(object, &descriptor, name);
             return true;
         }
-        if (object->m_className != nullptr && strcmp(object->m_className, "Arguments") == 0) {
+        if (JS_IsArgumentsObject(object)) {
             JS_ArgumentsPut(object, &descriptor, name);
             return true;
         }

@@ -14,6 +14,11 @@ namespace {
 // widest form fits a 480-pixel window).
 constexpr float kUnitX = 1.4f;
 constexpr float kUnitY = 2.25f;
+// What a button or field takes around its line of text for its edges, half
+// on each side: a button narrower than its label and this is too narrow.
+constexpr float kControlEdges = 4.0f;
+// The room beside a button's label that the compact layout gives it.
+constexpr float kCompactButtonPad = 12.0f;
 
 struct FormControl {
     int32_t id;
@@ -33,33 +38,33 @@ const Form kForms[] = {
     {319,
      74,
      4,
-     {{1, DIALOG_CONTROL_DEFAULT_BUTTON, "OK", 205, 53, 50, 14},
-      {2, DIALOG_CONTROL_BUTTON, "Cancel", 262, 53, 50, 14},
-      {1061, DIALOG_CONTROL_EDIT, "", 17, 27, 282, 14},
-      {1055, DIALOG_CONTROL_TEXT, "Prompt", 17, 16, 248, 8}}},
+     {{DIALOG_ID_OK, DIALOG_CONTROL_DEFAULT_BUTTON, "OK", 205, 53, 50, 14},
+      {DIALOG_ID_CANCEL, DIALOG_CONTROL_BUTTON, "Cancel", 262, 53, 50, 14},
+      {DIALOG_ID_ENTRY, DIALOG_CONTROL_EDIT, "", 17, 27, 282, 14},
+      {DIALOG_ID_PROMPT, DIALOG_CONTROL_TEXT, "Prompt", 17, 16, 248, 8}}},
     // IDD_QUESTION
     {319,
      74,
      3,
-     {{1066, DIALOG_CONTROL_DEFAULT_BUTTON, "Yes", 60, 53, 50, 14},
-      {1067, DIALOG_CONTROL_BUTTON, "No", 211, 53, 50, 14},
-      {1068, DIALOG_CONTROL_CENTRED_TEXT, "Prompt", 17, 16, 286, 30}}},
+     {{DIALOG_ID_YES, DIALOG_CONTROL_DEFAULT_BUTTON, "Yes", 60, 53, 50, 14},
+      {DIALOG_ID_NO, DIALOG_CONTROL_BUTTON, "No", 211, 53, 50, 14},
+      {DIALOG_ID_QUESTION, DIALOG_CONTROL_CENTRED_TEXT, "Prompt", 17, 16, 286, 30}}},
     // IDD_MESSAGE_ASYNC
     {316,
      92,
      2,
-     {{1, DIALOG_CONTROL_DEFAULT_BUTTON, "OK", 259, 71, 50, 14},
-      {1084, DIALOG_CONTROL_TEXT, "Static", 17, 14, 279, 51}}},
+     {{DIALOG_ID_OK, DIALOG_CONTROL_DEFAULT_BUTTON, "OK", 259, 71, 50, 14},
+      {DIALOG_ID_MESSAGE, DIALOG_CONTROL_TEXT, "Static", 17, 14, 279, 51}}},
     // IDD_LOGIN_ASYNC
     {197,
      82,
      6,
-     {{1, DIALOG_CONTROL_DEFAULT_BUTTON, "OK", 7, 61, 50, 14},
-      {2, DIALOG_CONTROL_BUTTON, "Cancel", 140, 61, 50, 14},
-      {1070, DIALOG_CONTROL_EDIT, "", 55, 20, 124, 14},
-      {1062, DIALOG_CONTROL_PASSWORD, "", 55, 38, 123, 14},
-      {1068, DIALOG_CONTROL_TEXT, "Username", 14, 20, 38, 12},
-      {1069, DIALOG_CONTROL_TEXT, "Password", 15, 39, 38, 12}}},
+     {{DIALOG_ID_OK, DIALOG_CONTROL_DEFAULT_BUTTON, "OK", 7, 61, 50, 14},
+      {DIALOG_ID_CANCEL, DIALOG_CONTROL_BUTTON, "Cancel", 140, 61, 50, 14},
+      {DIALOG_ID_USERNAME, DIALOG_CONTROL_EDIT, "", 55, 20, 124, 14},
+      {DIALOG_ID_PASSWORD, DIALOG_CONTROL_PASSWORD, "", 55, 38, 123, 14},
+      {DIALOG_ID_USERNAME_LABEL, DIALOG_CONTROL_TEXT, "Username", 14, 20, 38, 12},
+      {DIALOG_ID_PASSWORD_LABEL, DIALOG_CONTROL_TEXT, "Password", 15, 39, 38, 12}}},
 };
 
 // The bytes of the UTF-8 character that starts the n bytes.
@@ -249,7 +254,7 @@ bool Dialog_Fits(const DialogLayout& dialog, float width, float height, const Di
         return false;
     for (int i = 0; i < dialog.count; ++i) {
         const DialogControl& control = dialog.controls[i];
-        if (IsButton(control) && LabelWidth(control.label, measure) + 4.0f > control.width)
+        if (IsButton(control) && LabelWidth(control.label, measure) + kControlEdges > control.width)
             return false;
     }
     return true;
@@ -263,7 +268,7 @@ bool Dialog_Compact(DialogLayout* dialog, float width, float height, const char*
     constexpr float kGap = 2.0f;
     // Room at the text's right for its scroll bar.
     constexpr float kBar = 8.0f;
-    const float row = measure.lineHeight + 4.0f;
+    const float row = measure.lineHeight + kControlEdges;
     const float inner = width - 2.0f * kGap;
     DialogControl* textBox = Dialog_Control(dialog, textControl);
     const std::vector<DialogControl*> buttons = Controls(dialog, IsButton);
@@ -279,7 +284,7 @@ bool Dialog_Compact(DialogLayout* dialog, float width, float height, const char*
         labelWidth = std::max(labelWidth, LabelWidth(label->label, measure) + kGap);
     float buttonWidth = 0.0f;
     for (const DialogControl* button : buttons)
-        buttonWidth = std::max(buttonWidth, LabelWidth(button->label, measure) + 12.0f);
+        buttonWidth = std::max(buttonWidth, LabelWidth(button->label, measure) + kCompactButtonPad);
     const float count = static_cast<float>(buttons.size());
     if (!buttons.empty())
         buttonWidth = std::min(buttonWidth, (inner - (count - 1.0f) * kGap) / count);
@@ -301,7 +306,8 @@ bool Dialog_Compact(DialogLayout* dialog, float width, float height, const char*
     for (size_t i = 0; i < fields.size(); ++i) {
         if (!labels.empty()) {
             DialogControl* label = labels[i];
-            *label = {label->id, label->kind, label->label, kGap, y + 2.0f, labelWidth - kGap, measure.lineHeight};
+            *label = {label->id,         label->kind,       label->label, kGap, y + kControlEdges / 2.0f,
+                      labelWidth - kGap, measure.lineHeight};
         }
         DialogControl* field = fields[i];
         *field = {field->id, field->kind, field->label, kGap + labelWidth, y, inner - labelWidth, row};

@@ -18,6 +18,23 @@ enum DialogResource : int32_t {
     IDD_LOGIN_ASYNC = 3,
 };
 
+// The forms' control ids. OK and Cancel keep the ids a button that ends a
+// dialog with that answer has; a form's other ids are its own.
+enum DialogControlId : int32_t {
+    DIALOG_ID_OK = 1,
+    DIALOG_ID_CANCEL = 2,
+    DIALOG_ID_PROMPT = 1055,  // the input form's prompt
+    DIALOG_ID_ENTRY = 1061,   // the input form's field
+    DIALOG_ID_YES = 1066,     // the question's buttons
+    DIALOG_ID_NO = 1067,
+    DIALOG_ID_QUESTION = 1068,        // the question's text
+    DIALOG_ID_USERNAME_LABEL = 1068,  // the login form's labels and fields
+    DIALOG_ID_PASSWORD_LABEL = 1069,
+    DIALOG_ID_USERNAME = 1070,
+    DIALOG_ID_PASSWORD = 1062,
+    DIALOG_ID_MESSAGE = 1084,  // the message form's text
+};
+
 enum DialogControlKind : int32_t {
     DIALOG_CONTROL_TEXT,
     DIALOG_CONTROL_CENTRED_TEXT,

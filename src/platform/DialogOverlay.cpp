@@ -394,14 +394,14 @@ FormText FormOf(int32_t kind)
 {
     switch (kind) {
     case DIALOG_QUESTION:
-        return {IDD_QUESTION, 1068, {1066, 1067, 0}, 2};
+        return {IDD_QUESTION, DIALOG_ID_QUESTION, {DIALOG_ID_YES, DIALOG_ID_NO, 0}, 2};
     case DIALOG_MESSAGE:
-        return {IDD_MESSAGE_ASYNC, 1084, {1, 0, 0}, 1};
+        return {IDD_MESSAGE_ASYNC, DIALOG_ID_MESSAGE, {DIALOG_ID_OK, 0, 0}, 1};
     case DIALOG_LOGIN:
         // Its texts are labels: it is never fitted.
         return {IDD_LOGIN_ASYNC, 0, {0, 0, 0}, 0};
     default:
-        return {IDD_INPUTQUERY, 1055, {1, 2, 1061}, 3};
+        return {IDD_INPUTQUERY, DIALOG_ID_PROMPT, {DIALOG_ID_OK, DIALOG_ID_CANCEL, DIALOG_ID_ENTRY}, 3};
     }
 }
 
@@ -528,7 +528,7 @@ void DrawTextControl(const DialogControl& control, float x, float y, float botto
 
 void DrawField(const DialogControl& control, float x, float y)
 {
-    const int index = control.id == 1062 ? 1 : 0;
+    const int index = control.id == DIALOG_ID_PASSWORD ? 1 : 0;
     const bool focused = index == s_overlay.focus;
     if (focused)
         DebugOverlay_DrawRect(x - 2.0f, y - 2.0f, control.width + 4.0f, control.height + 4.0f, kFieldFocus);

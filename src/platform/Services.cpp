@@ -245,6 +245,13 @@ void FillDraw(DrawServices& draw)
     draw.mouseY = [] { return static_cast<int32_t>(Window_GetMouseY()); };
 }
 
+// ---- JSON text of the data structures
+
+void FillJson(JsonServices& json)
+{
+    json.writeStructure = Json_WriteStructure;
+}
+
 // ---- The check
 
 char s_emptySlot[96];
@@ -308,7 +315,7 @@ bool Services_Install()
     FillRoom(g_RoomServices);
     FillDraw(g_DrawServices);
     JS_InstallServices();
-    g_JsonServices.writeStructure = Json_WriteStructure;
+    FillJson(g_JsonServices);
     FillPhysics(g_PhysicsServices);
     FillDebugger(g_DebuggerServices);
     SecureMapServices_Install();

@@ -53,7 +53,7 @@ TEST_F(JSElements, StoresGrowByHalfOrToTheIndex)
         ASSERT_NE(store, nullptr);
         EXPECT_EQ(store->m_slotCount, 0);
         ScriptValue value = Number(1);
-        EXPECT_TRUE(JS_ElementStoreSet(store, c.index, &value));
+        JS_ElementStoreSet(store, c.index, &value);
         EXPECT_EQ(store->m_slotCapacity, c.capacityAfter);
         EXPECT_EQ(store->m_slotCount, c.lengthAfter);
         for (uint32_t i = 0; i < c.index; ++i) {
