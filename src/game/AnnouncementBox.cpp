@@ -11,6 +11,7 @@
 #include "game/EffectRoutines.h"
 #include "game/GameCode.h"
 #include "game/GameDirect.h"
+#include "game/GameObjects.h"
 #include "vm/Results.h"
 #include "vm/ValueConvert.h"
 #include "vm/ValueOperators.h"
@@ -21,10 +22,7 @@ namespace V = GameVar;
 
 namespace {
 
-constexpr int32_t kAnnouncementObject = 26;
-constexpr int32_t kBattleObject = 27;
 constexpr double kAnnouncementDepth = -150;
-constexpr double kWhite = 16777215;
 
 }  // namespace
 
@@ -34,10 +32,10 @@ void vtl_Script_textbox_attack(CInstance* self, CInstance* other, ScriptValue* r
     Result_SetReal(result, 0);
     const GameValue text = Game_Arg(argCount, args, 0);
     frame.Line(1);
-    if (!Compiled_InstanceExists(self, other, kBattleObject))
+    if (!Compiled_InstanceExists(self, other, GameObjectIndex::Battle))
         return;
     frame.Line(2);
-    Game_With(self, other, kAnnouncementObject, [&frame](CInstance* box, CInstance*) {
+    Game_With(self, other, GameObjectIndex::TextboxAttack, [&frame](CInstance* box, CInstance*) {
         frame.Line(3);
         const GameValue height = Game_GetBuiltinVar(box, N::sprite_height) + 2;
         Game_SetBuiltinVar(box, N::y, GameValue(Game_GetBuiltinVar(box, N::y) - height));
@@ -45,11 +43,11 @@ void vtl_Script_textbox_attack(CInstance* self, CInstance* other, ScriptValue* r
     frame.Line(5);
     const GameValue halfWidth = Game_Global(V::screen_w) / 2.0;
     const GameValue fifthHeight = Game_Global(V::screen_h) / 5.0;
-    const GameValue x = Game_GetBuiltinVarOf(kBattleObject, N::x) + halfWidth;
-    const GameValue below = Game_GetBuiltinVarOf(kBattleObject, N::y) + fifthHeight;
+    const GameValue x = Game_GetBuiltinVarOf(GameObjectIndex::Battle, N::x) + halfWidth;
+    const GameValue below = Game_GetBuiltinVarOf(GameObjectIndex::Battle, N::y) + fifthHeight;
     const GameValue y = below - Game_Global(V::tile);
     const GameValue box = Game_Call(self, other, B::instance_create_depth,
-                                    {x, y, Game_Real(kAnnouncementDepth), Game_Real(kAnnouncementObject)});
+                                    {x, y, Game_Real(kAnnouncementDepth), Game_Real(GameObjectIndex::TextboxAttack)});
     frame.Line(6);
     Game_SetSlotOn(box, V::text, text);
 }
@@ -95,7 +93,7 @@ void vtl_Object_oTextbox_attack_Step_0(CInstance* self, CInstance* other)
         }
     }
     frame.Line(17);
-    if (!Compiled_InstanceExists(self, other, kBattleObject))
+    if (!Compiled_InstanceExists(self, other, GameObjectIndex::Battle))
         Compiled_InstanceDestroy(self, other, 0, nullptr);
 }
 
@@ -111,12 +109,12 @@ void vtl_Object_oTextbox_attack_Draw_0(CInstance* self, CInstance* other)
                      static_cast<float>(ValueToReal(&x)), static_cast<float>(ValueToReal(&y)));
     frame.Line(2);
     if (Game_True(Game_Own(self, V::appear)) || Game_True(Game_Own(self, V::disappear)) ||
-        !Compiled_InstanceExists(self, other, kBattleObject))
+        !Compiled_InstanceExists(self, other, GameObjectIndex::Battle))
         return;
     frame.Line(3);
     DrawSetHAlignDirect(1);
-    Game_Call(self, other, B::draw_set_colour, {Game_Real(kWhite)});
+    Game_Call(self, other, B::draw_set_colour, {Game_Real(GameColour::White)});
     frame.Line(4);
-    const GameValue textX = Game_GetBuiltinVarOf(kBattleObject, N::x) + x;
+    const GameValue textX = Game_GetBuiltinVarOf(GameObjectIndex::Battle, N::x) + x;
     Game_Call(self, other, B::draw_text, {textX, GameValue(y - 4), Game_Own(self, V::text)});
 }

@@ -10,6 +10,7 @@
 #include "game/FleetRoutines.h"
 #include "game/GameCode.h"
 #include "game/GameDirect.h"
+#include "game/GameObjects.h"
 #include "vm/Results.h"
 #include "vm/ValueOperators.h"
 
@@ -20,10 +21,8 @@ namespace V = GameVar;
 
 namespace {
 
-constexpr double kShipObject = 4;
 constexpr double kProjectileDepth = -400;
 constexpr double kBeamDepth = -450;
-constexpr double kEffectDepth = -500;
 
 bool Unset(const ScriptValue& handle)
 {
@@ -110,8 +109,8 @@ void vtl_Script_battle_launch_laser(CInstance* self, CInstance* other, ScriptVal
             Game_Call(ship, battle, B::collision_line_list,
                       {GameValue(Game_GetBuiltinVar(ship, N::x) - muzzle),
                        GameValue(Game_GetBuiltinVar(ship, N::y) - 10), Game_Global(V::gl_counter),
-                       GameValue(Game_Global(V::gl_counter2) - 10), Game_Real(kShipObject), Game_Real(0), Game_Real(1),
-                       Game_Global(V::gl_tmp), Game_Real(1)});
+                       GameValue(Game_Global(V::gl_counter2) - 10), Game_Real(GameObjectIndex::Spaceship), Game_Real(0),
+                       Game_Real(1), Game_Global(V::gl_tmp), Game_Real(1)});
         });
         frame.Line(8);
         const GameValue hit = Game_Call(self, other, B::ds_list_find_value, {Game_Global(V::gl_tmp), Game_Real(0)});
@@ -140,7 +139,7 @@ void vtl_Script_battle_launch_laser(CInstance* self, CInstance* other, ScriptVal
         } else {
             frame.Line(21);
             Game_Own(self, V::action_laser) =
-                Vfx(self, other, ActorVar(self, N::x), ActorVar(self, N::y), kEffectDepth, effect);
+                Vfx(self, other, ActorVar(self, N::x), ActorVar(self, N::y), GAME_EFFECT_DEPTH, effect);
         }
     }
     ResolveAndEnd(self, other, frame, 24, V::action_laser);
@@ -159,7 +158,7 @@ void vtl_Script_battle_launch_status(CInstance* self, CInstance* other, ScriptVa
     if (Unset(Game_Own(self, V::action_vfx))) {
         frame.Line(2);
         Game_Own(self, V::action_vfx) = Vfx(self, other, ActorVar(self, N::x), GameValue(ActorVar(self, N::y) - 10),
-                                            kEffectDepth, action[F::actor_effect]);
+                                            GAME_EFFECT_DEPTH, action[F::actor_effect]);
         frame.Line(3);
         if (Game_Greater(ActorVar(self, N::x), halfScreen))
             Game_SetSlotOn(Game_Own(self, V::action_vfx), V::flip, Game_Real(-1));
@@ -178,8 +177,8 @@ void vtl_Script_battle_launch_status(CInstance* self, CInstance* other, ScriptVa
                        {Game_Own(self, V::current_target), GameValue(action[F::target_buff])});
         frame.Line(9);
         Game_Own(self, V::action_vfx2) =
-            Vfx(self, other, Game_Own(self, V::target_x), GameValue(Game_Own(self, V::target_y) - 10), kEffectDepth,
-                action[F::target_effect]);
+            Vfx(self, other, Game_Own(self, V::target_x), GameValue(Game_Own(self, V::target_y) - 10),
+                GAME_EFFECT_DEPTH, action[F::target_effect]);
         frame.Line(10);
         if (Game_Greater(Game_Own(self, V::target_x), halfScreen))
             Game_SetSlotOn(Game_Own(self, V::action_vfx2), V::flip, Game_Real(-1));

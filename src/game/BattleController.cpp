@@ -32,11 +32,6 @@ struct Cell {
 constexpr Cell kEnemyCells[] = {{2, 1}, {1, 2}, {1, 0}, {0, 1}};
 constexpr Cell kPartyCells[] = {{5, 1}, {6, 2}, {6, 0}, {7, 1}};
 
-GameValue Party()
-{
-    return Game_GetSlotOn(Game_Global(V::gm), V::party);
-}
-
 int32_t Size(CInstance* self, CInstance* other, const ScriptValue& list)
 {
     return Game_Int(Game_Call(self, other, B::ds_list_size, {GameValue(list)}));
@@ -148,14 +143,14 @@ void vtl_Object_oBattle_Other_10(CInstance* self, CInstance* other)
         frame.Line(2);
         Place(self, other, Game_Own(self, V::enemies), kEnemyCells);
         frame.Line(7);
-        Place(self, other, Party(), kPartyCells);
+        Place(self, other, Game_Party(), kPartyCells);
         frame.Line(12);
         Game_Own(self, V::grid_init) = Game_Real(1);
     }
     frame.Line(15);
     const GameValue everyone = Game_Own(self, V::everyone);
     Game_Call(self, other, B::ds_list_clear, {everyone});
-    for (const GameValue& side : {Party(), GameValue(Game_Own(self, V::enemies))}) {
+    for (const GameValue& side : {Game_Party(), GameValue(Game_Own(self, V::enemies))}) {
         frame.Line(16);
         const int32_t size = Size(self, other, side);
         for (int32_t k = 0; k < size; ++k)
@@ -189,7 +184,7 @@ void vtl_Object_oBattle_Destroy_0(CInstance* self, CInstance* other)
                   [](CInstance* ship, CInstance* battle) { Compiled_InstanceDestroy(ship, battle, 0, nullptr); });
     }
     frame.Line(6);
-    GameValue party = Party();
+    GameValue party = Game_Party();
     for (int32_t k = 0; k < Size(self, other, party); ++k) {
         frame.Line(7);
         Game_SetSlotOn(At(self, other, party, k), V::in_battle, Game_Real(0));

@@ -41,13 +41,13 @@ void BattleDraw_RoundRect(CInstance* self, CInstance* other, double x1, double y
 
 void BattleDraw_Inset(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2)
 {
-    BattleDraw_Colour(self, other, BattleColour::Black);
+    BattleDraw_Colour(self, other, GameColour::Black);
     BattleDraw_RoundRect(self, other, x1 + 2, y1 + 2, x2 - 2, y2 - 2);
 }
 
 void BattleDraw_FramedBox(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2)
 {
-    BattleDraw_Colour(self, other, BattleColour::White);
+    BattleDraw_Colour(self, other, GameColour::White);
     BattleDraw_RoundRect(self, other, x1, y1, x2, y2);
     BattleDraw_Inset(self, other, x1, y1, x2, y2);
 }

@@ -9,13 +9,6 @@
 class CInstance;
 struct ScriptValue;
 
-namespace BattleColour {
-constexpr double White = 0xFFFFFF;
-constexpr double Black = 0x000000;
-constexpr double Grey = 0x404040;
-constexpr double Red = 0x0000FF;
-}  // namespace BattleColour
-
 // The battle interface's sprites.
 namespace BattleSprite {
 constexpr int32_t Starfield = 44;

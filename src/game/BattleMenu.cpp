@@ -37,32 +37,22 @@ bool Down(CInstance* self)
     return Input(self, V::input_d) && !Input(self, V::input_u);
 }
 
-GameValue BattleMenuSize(CInstance* self, CInstance* other, const ScriptValue& list)
-{
-    return Game_Call(self, other, B::ds_list_size, {GameValue(list)});
-}
-
-GameValue BattleMenuAt(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& position)
-{
-    return Game_Call(self, other, B::ds_list_find_value, {GameValue(list), GameValue(position)});
-}
-
 void DeleteLast(CInstance* self, CInstance* other, const ScriptValue& list)
 {
-    Game_Call(self, other, B::ds_list_delete, {GameValue(list), GameValue(BattleMenuSize(self, other, list) - 1)});
+    Game_Call(self, other, B::ds_list_delete, {GameValue(list), GameValue(Game_ListSize(self, other, list) - 1)});
 }
 
 // The record of the module at a position of the system's list.
 GameValue ModuleAt(CInstance* self, CInstance* other, const ScriptValue& modules, const ScriptValue& position)
 {
-    return Game_RunScript(vtl_Script_get_module, self, other, {BattleMenuAt(self, other, modules, position)});
+    return Game_RunScript(vtl_Script_get_module, self, other, {Game_ListAt(self, other, modules, position)});
 }
 
 // The target cursor over the candidates, wrapping at both ends.
 void ChooseAmong(CInstance* self, CInstance* other, const ScriptValue& candidates)
 {
     ScriptValue& cursor = Game_Own(self, V::menu_target_selector);
-    const GameValue last = BattleMenuSize(self, other, candidates) - 1;
+    const GameValue last = Game_ListSize(self, other, candidates) - 1;
     if (Up(self))
         cursor -= Game_Real(1);
     else if (Down(self))
@@ -71,7 +61,7 @@ void ChooseAmong(CInstance* self, CInstance* other, const ScriptValue& candidate
         cursor = last;
     else if (Game_Greater(cursor, last))
         cursor = Game_Real(0);
-    Game_Own(self, V::menu_current_target) = BattleMenuAt(self, other, candidates, cursor);
+    Game_Own(self, V::menu_current_target) = Game_ListAt(self, other, candidates, cursor);
 }
 
 void SystemList(CInstance* self, CInstance* other, const ScriptValue& actor, GameFrame& frame)
@@ -94,7 +84,7 @@ void ModuleList(CInstance* self, CInstance* other, const ScriptValue& modules, G
 {
     const GameValue queue = Game_Own(self, V::menu_queue);
     const GameValue targets = Game_Own(self, V::menu_target);
-    const GameValue count = BattleMenuSize(self, other, modules);
+    const GameValue count = Game_ListSize(self, other, modules);
     ScriptValue& cursor = Game_Own(self, V::menu_module);
     frame.Line(30);
     Game_Own(self, V::menu_target_selector) = Game_Real(0);
@@ -166,13 +156,13 @@ void Commit(CInstance* self, CInstance* other, const ScriptValue& actor, const S
 {
     const GameValue queue = Game_Own(self, V::menu_queue);
     const GameValue targets = Game_Own(self, V::menu_target);
-    const GameValue count = BattleMenuSize(self, other, queue);
+    const GameValue count = Game_ListSize(self, other, queue);
     for (int32_t k = 0; k < Game_Int(count); ++k) {
         frame.Line(95);
         GameValue entry;
         *GetArrayElementForWrite(&entry, 0) =
-            BattleMenuAt(self, other, modules, BattleMenuAt(self, other, queue, Game_Real(k)));
-        *GetArrayElementForWrite(&entry, 1) = BattleMenuAt(self, other, targets, Game_Real(k));
+            Game_ListAt(self, other, modules, Game_ListAt(self, other, queue, Game_Real(k)));
+        *GetArrayElementForWrite(&entry, 1) = Game_ListAt(self, other, targets, Game_Real(k));
         Game_Call(self, other, B::ds_list_add, {Game_Own(self, V::action), entry});
     }
     frame.Line(100);
@@ -199,7 +189,7 @@ void Confirm(CInstance* self, CInstance* other, const ScriptValue& actor, const 
     const GameValue targets = Game_Own(self, V::menu_target);
     const GameValue cursor = Game_Own(self, V::menu_module);
     frame.Line(76);
-    if (!Game_Less(cursor, BattleMenuSize(self, other, modules))) {
+    if (!Game_Less(cursor, Game_ListSize(self, other, modules))) {
         Commit(self, other, actor, modules, frame);
         return;
     }
@@ -258,9 +248,9 @@ void Battle_CommandMenu(CInstance* self, CInstance* other)
     GameValue systems = Game_GetSlotOn(actor, V::module);
     const GameValue modules = systems[Game_Int(Game_Own(self, V::menu_system))];
     const GameValue queue = Game_Own(self, V::menu_queue);
-    for (int32_t k = 0; k < Game_Int(BattleMenuSize(self, other, queue)); ++k) {
+    for (int32_t k = 0; k < Game_Int(Game_ListSize(self, other, queue)); ++k) {
         frame.Line(21);
-        GameValue record = ModuleAt(self, other, modules, BattleMenuAt(self, other, queue, Game_Real(k)));
+        GameValue record = ModuleAt(self, other, modules, Game_ListAt(self, other, queue, Game_Real(k)));
         Game_Own(self, V::menu_crewcost) += record[F::crew_cost];
         Game_Own(self, V::menu_energycost) += record[F::energy_cost];
     }

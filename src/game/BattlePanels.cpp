@@ -22,11 +22,6 @@ namespace {
 
 constexpr int32_t kPips = 10;
 
-double BattlePanelsReal(const ScriptValue& value)
-{
-    return ValueToReal(&value);
-}
-
 // The interface's origin, the tile and the screen width.
 struct Layout {
     double x0, y0, t, w;
@@ -34,18 +29,8 @@ struct Layout {
 
 Layout LayoutOf(CInstance* self)
 {
-    return {BattlePanelsReal(Game_Own(self, V::display_x)), BattlePanelsReal(Game_Own(self, V::display_y)),
-            BattlePanelsReal(Game_Global(V::tile)), BattlePanelsReal(Game_Global(V::screen_w))};
-}
-
-GameValue BattlePanelsSize(CInstance* self, CInstance* other, const ScriptValue& list)
-{
-    return Game_Call(self, other, B::ds_list_size, {GameValue(list)});
-}
-
-GameValue BattlePanelsAt(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& position)
-{
-    return Game_Call(self, other, B::ds_list_find_value, {GameValue(list), GameValue(position)});
+    return {Game_Number(Game_Own(self, V::display_x)), Game_Number(Game_Own(self, V::display_y)),
+            Game_Number(Game_Global(V::tile)), Game_Number(Game_Global(V::screen_w))};
 }
 
 GameValue IndexIn(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& ship)
@@ -58,12 +43,7 @@ double SlideOf(CInstance* self, const ScriptValue& idx)
 {
     if (!Game_Greater(idx, Game_Real(-1)))
         return 0;
-    return BattlePanelsReal(Game_Own(self, V::actor_display_x)[Game_Int(idx)]);
-}
-
-GameValue BattlePanelsText(CInstance* self, CInstance* other, const ScriptValue& value)
-{
-    return Game_Call(self, other, B::string, {GameValue(value)});
+    return Game_Number(Game_Own(self, V::actor_display_x)[Game_Int(idx)]);
 }
 
 void TurnOrder(CInstance* self, CInstance* other, const Layout& l, GameFrame& frame)
@@ -71,7 +51,7 @@ void TurnOrder(CInstance* self, CInstance* other, const Layout& l, GameFrame& fr
     const double t = l.t;
     frame.Line(20);
     const double bodyX2 = l.x0 + l.w - 14 * t;
-    BattleDraw_Colour(self, other, BattleColour::White);
+    BattleDraw_Colour(self, other, GameColour::White);
     BattleDraw_RoundRect(self, other, l.x0 + 9 * t, l.y0 + 19 * t, bodyX2, l.y0 + 21.5 * t);
     BattleDraw_RoundRect(self, other, l.x0 + 9 * t, l.y0 + 18.5 * t, l.x0 + 13 * t, l.y0 + 21.5 * t);
     BattleDraw_Inset(self, other, l.x0 + 9 * t, l.y0 + 19 * t, bodyX2, l.y0 + 21.5 * t);
@@ -79,7 +59,7 @@ void TurnOrder(CInstance* self, CInstance* other, const Layout& l, GameFrame& fr
 
     frame.Line(30);
     DrawSetHAlignDirect(0);
-    BattleDraw_Colour(self, other, BattleColour::White);
+    BattleDraw_Colour(self, other, GameColour::White);
     BattleDraw_Text(self, other, l.x0 + 9.5 * t + 16, l.y0 + 18.5 * t + 5, "Next");
     frame.Line(32);
     Game_RunScript(vtl_Script_apply_mask, self, other, {Game_Real(0)});
@@ -87,37 +67,37 @@ void TurnOrder(CInstance* self, CInstance* other, const Layout& l, GameFrame& fr
                          l.y0 + 21.5 * t - 4);
     Game_RunScript(vtl_Script_apply_mask, self, other, {Game_Real(1)});
     DrawSetHAlignDirect(0);
-    BattleDraw_Colour(self, other, BattleColour::White);
+    BattleDraw_Colour(self, other, GameColour::White);
     Draw_SetAlpha(1);
 
     const GameValue order = Game_Own(self, V::order);
     GameValue shown;
     {
         GameValue most = Game_Own(self, V::order_max);
-        GameValue size = BattlePanelsSize(self, other, order);
+        GameValue size = Game_ListSize(self, other, order);
         ScriptValue* values[] = {&most, &size};
         Direct_min(&shown, 2, values);
     }
-    const double slide = BattlePanelsReal(Game_Own(self, V::next_posx));
+    const double slide = Game_Number(Game_Own(self, V::next_posx));
     ScriptValue& k = Game_Own(self, V::k);
     for (k = Game_Real(0); Game_Less(k, shown); k += 1) {
         frame.Line(40);
-        const double n = BattlePanelsReal(k);
+        const double n = Game_Number(k);
         const double ox =
             n == 0 ? l.x0 + 10 * t - 1 + 3.5 * t * slide : l.x0 + 10.5 * t - 6 + (3 * t + 6) * (slide + n);
         const double oy = l.y0 + 20 * t;
         if (n >= 1) {
             frame.Line(43);
             const double lx = ox - t / 2 - 1;
-            BattleDraw_Colour(self, other, BattleColour::Black);
+            BattleDraw_Colour(self, other, GameColour::Black);
             Game_Call(self, other, B::draw_line_width,
                       {Game_Real(lx), Game_Real(oy - t), Game_Real(lx), Game_Real(oy + 2 * t), Game_Real(6)});
-            BattleDraw_Colour(self, other, BattleColour::White);
+            BattleDraw_Colour(self, other, GameColour::White);
             Game_Call(self, other, B::draw_line_width,
                       {Game_Real(lx), Game_Real(oy - t), Game_Real(lx), Game_Real(oy + 2 * t), Game_Real(2)});
         }
         frame.Line(48);
-        const GameValue u = BattlePanelsAt(self, other, order, k);
+        const GameValue u = Game_ListAt(self, other, order, k);
         const bool enemy = Game_Greater(IndexIn(self, other, Game_Own(self, V::enemies), u), Game_Real(-1));
         BattleDraw_Sprite(self, BattleSprite::Icons, enemy ? BattleIcon::Enemies : BattleIcon::Party, ox - t + 9,
                           oy - t + 5);
@@ -126,7 +106,7 @@ void TurnOrder(CInstance* self, CInstance* other, const Layout& l, GameFrame& fr
             BattleDraw_Sprite(self, BattleSprite::Badge, Game_Int(idx), ox - t + 17, oy - t + 5);
         frame.Line(52);
         BattleDraw_SpriteExt(self, Game_Int(Game_GetSlotOn(u, V::sprite_battle)), 0, ox + t + 3, oy + t,
-                             BattlePanelsReal(Game_GetSlotOn(u, V::flip)), BattleColour::White, 0.5);
+                             Game_Number(Game_GetSlotOn(u, V::flip)), GameColour::White, 0.5);
     }
     frame.Line(55);
     Game_RunScript(vtl_Script_apply_mask, self, other, {Game_Real(2)});
@@ -140,7 +120,7 @@ void ShieldGauge(CInstance* self, const ScriptValue& ship, double x, double y, d
     ScriptValue& l = Game_Own(self, V::l);
     for (l = Game_Real(0); Game_Less(l, Game_Real(kPips)); l += 1) {
         const int32_t pip = Game_Greater(shield, GameValue(tenth * l)) ? 1 : 0;
-        const double px = x + 5 * BattlePanelsReal(l);
+        const double px = x + 5 * Game_Number(l);
         if (tinted)
             BattleDraw_SpriteExt(self, BattleSprite::ShieldPip, pip, px, y, 1, tint, 1);
         else
@@ -152,12 +132,12 @@ void EnemyRows(CInstance* self, CInstance* other, const Layout& l, double ec, Ga
 {
     const GameValue enemies = Game_Own(self, V::enemies);
     ScriptValue& k = Game_Own(self, V::k);
-    for (k = Game_Real(0); Game_Less(k, BattlePanelsSize(self, other, enemies)); k += 1) {
+    for (k = Game_Real(0); Game_Less(k, Game_ListSize(self, other, enemies)); k += 1) {
         frame.Line(80);
-        const GameValue u = BattlePanelsAt(self, other, enemies, k);
+        const GameValue u = Game_ListAt(self, other, enemies, k);
         const GameValue idx = IndexIn(self, other, Game_Own(self, V::everyone), u);
         const double ex = l.x0 + 2 * l.t;
-        const double ey = l.y0 + ec * l.t + l.t - 2 + 24 * BattlePanelsReal(k);
+        const double ey = l.y0 + ec * l.t + l.t - 2 + 24 * Game_Number(k);
         const double slide = SlideOf(self, idx);
         if (Game_Greater(idx, Game_Real(-1)))
             BattleDraw_Sprite(self, BattleSprite::Badge, Game_Int(idx), ex + slide, ey);
@@ -165,7 +145,7 @@ void EnemyRows(CInstance* self, CInstance* other, const Layout& l, double ec, Ga
         frame.Line(86);
         BattleDraw_Sprite(self, BattleSprite::Icons, BattleIcon::Shield, ex + 10, ey + 10);
         BattleDraw_Text(self, other, ex + 20, ey + 10, "-");
-        ShieldGauge(self, u, ex + 26, ey + 11, BattleColour::White, false);
+        ShieldGauge(self, u, ex + 26, ey + 11, GameColour::White, false);
     }
 }
 
@@ -173,14 +153,14 @@ void PartyRows(CInstance* self, CInstance* other, const Layout& l, double pc, Ga
 {
     const GameValue party = Game_GetSlotOn(Game_Global(V::gm), V::party);
     ScriptValue& k = Game_Own(self, V::k);
-    for (k = Game_Real(0); Game_Less(k, BattlePanelsSize(self, other, party)); k += 1) {
+    for (k = Game_Real(0); Game_Less(k, Game_ListSize(self, other, party)); k += 1) {
         frame.Line(100);
         DrawSetHAlignDirect(0);
-        const GameValue u = BattlePanelsAt(self, other, party, k);
+        const GameValue u = Game_ListAt(self, other, party, k);
         const GameValue idx = IndexIn(self, other, Game_Own(self, V::everyone), u);
         const double px = l.x0 + l.w - 12 * l.t;
-        const double py = l.y0 + pc * l.t + l.t + 4 + 30 * BattlePanelsReal(k);
-        const double tint = Game_Equal(u, Game_Own(self, V::actor)) ? BattleColour::Grey : BattleColour::White;
+        const double py = l.y0 + pc * l.t + l.t + 4 + 30 * Game_Number(k);
+        const double tint = Game_Equal(u, Game_Own(self, V::actor)) ? GameColour::DarkGrey : GameColour::White;
         BattleDraw_Colour(self, other, tint);
         const double slide = SlideOf(self, idx);
         if (Game_Greater(idx, Game_Real(-1)))
@@ -192,9 +172,9 @@ void PartyRows(CInstance* self, CInstance* other, const Layout& l, double pc, Ga
         ShieldGauge(self, u, px + 36, py + 11, tint, true);
         frame.Line(112);
         BattleDraw_SpriteExt(self, BattleSprite::Icons, BattleIcon::Energy, px + 128, py + 10, 1, tint, 1);
-        GameValue energy = BattlePanelsText(self, other, Game_GetSlotOn(u, V::stat_energy));
+        GameValue energy = Game_Text(self, other, Game_GetSlotOn(u, V::stat_energy));
         energy += "/";
-        energy += BattlePanelsText(self, other, Game_GetSlotOn(u, V::stat_energymax));
+        energy += Game_Text(self, other, Game_GetSlotOn(u, V::stat_energymax));
         BattleDraw_Text(self, other, px + 138, py + 10, energy);
         frame.Line(115);
         BattleDraw_SpriteExt(self, BattleSprite::Icons, BattleIcon::Crew, px + 96, py + 10, 1, tint, 1);
@@ -222,9 +202,8 @@ void PartyRows(CInstance* self, CInstance* other, const Layout& l, double pc, Ga
 void FleetPanels(CInstance* self, CInstance* other, const Layout& l, GameFrame& frame)
 {
     const double t = l.t;
-    const double enemies = BattlePanelsReal(BattlePanelsSize(self, other, Game_Own(self, V::enemies)));
-    const double partySize =
-        BattlePanelsReal(BattlePanelsSize(self, other, Game_GetSlotOn(Game_Global(V::gm), V::party)));
+    const double enemies = Game_Number(Game_ListSize(self, other, Game_Own(self, V::enemies)));
+    const double partySize = Game_Number(Game_ListSize(self, other, Game_GetSlotOn(Game_Global(V::gm), V::party)));
     const double ec = 14.5 - 1.5 * (enemies - 4);
     const double pc = 12.5 - 2 * (partySize - 4);
     const struct {
@@ -236,14 +215,14 @@ void FleetPanels(CInstance* self, CInstance* other, const Layout& l, GameFrame& 
         {l.x0 + l.w - 13 * t, l.y0 + pc * t - t / 2, l.x0 + l.w - 9 * t, l.y0 + pc * t + t},
     };
     frame.Line(60);
-    BattleDraw_Colour(self, other, BattleColour::White);
+    BattleDraw_Colour(self, other, GameColour::White);
     for (const auto& box : kBoxes)
         BattleDraw_RoundRect(self, other, box.x1, box.y1, box.x2, box.y2);
     for (const auto& box : kBoxes)
         BattleDraw_Inset(self, other, box.x1, box.y1, box.x2, box.y2);
     frame.Line(70);
     DrawSetHAlignDirect(0);
-    BattleDraw_Colour(self, other, BattleColour::White);
+    BattleDraw_Colour(self, other, GameColour::White);
     BattleDraw_Sprite(self, BattleSprite::Icons, BattleIcon::Enemies, l.x0 + 1.5 * t, l.y0 + ec * t - t / 2 + 5);
     BattleDraw_Text(self, other, l.x0 + 1.5 * t + 13, l.y0 + ec * t - t / 2 + 5, "Enemies");
     BattleDraw_Sprite(self, BattleSprite::Icons, BattleIcon::Party, l.x0 + l.w - 12.5 * t + 3,

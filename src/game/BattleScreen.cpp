@@ -32,36 +32,31 @@ constexpr int32_t kRows = 3;
 constexpr double kSlide = 10;
 constexpr double kStarTile = 128;
 
-double BattleScreenReal(const ScriptValue& value)
-{
-    return ValueToReal(&value);
-}
-
 void Backdrop(CInstance* self, CInstance* other, GameFrame& frame)
 {
     static const struct {
         double x, y, alpha;
     } kLayers[] = {{0, 0, 0.2}, {16, 32, 0.15}, {32, 64, 0.1}, {64, 96, 0.05}};
-    const double x = BattleScreenReal(Game_GetBuiltinVar(self, N::x));
-    const double y = BattleScreenReal(Game_GetBuiltinVar(self, N::y));
+    const double x = Game_Number(Game_GetBuiltinVar(self, N::x));
+    const double y = Game_Number(Game_GetBuiltinVar(self, N::y));
     frame.Line(2);
-    BattleDraw_Colour(self, other, BattleColour::Black);
+    BattleDraw_Colour(self, other, GameColour::Black);
     Draw_Rectangle(static_cast<float>(x), static_cast<float>(y),
-                   static_cast<float>(x + BattleScreenReal(Game_Global(V::screen_w))),
-                   static_cast<float>(y + BattleScreenReal(Game_Global(V::screen_h))), false);
+                   static_cast<float>(x + Game_Number(Game_Global(V::screen_w))),
+                   static_cast<float>(y + Game_Number(Game_Global(V::screen_h))), false);
     ScriptValue& scroll = Game_Own(self, V::starfield_x);
     for (int32_t k = 0; k < 4; ++k) {
         frame.Line(4 + k);
         Game_Call(self, other, B::draw_sprite_tiled_ext,
                   {Game_Real(BattleSprite::Starfield), Game_Own(self, V::bgframe),
-                   Game_Real(kLayers[k].x - BattleScreenReal(scroll[k])), Game_Real(kLayers[k].y), Game_Real(1),
-                   Game_Real(1), Game_Real(BattleColour::White),
+                   Game_Real(kLayers[k].x - Game_Number(scroll[k])), Game_Real(kLayers[k].y), Game_Real(1),
+                   Game_Real(1), Game_Real(GameColour::White),
                    GameValue(Game_Own(self, V::alpha_base) + kLayers[k].alpha)});
     }
     frame.Line(9);
     if (Game_True(Game_Own(self, V::ended)))
         return;
-    const double speed = BattleScreenReal(Game_Own(self, V::starfield_spd));
+    const double speed = Game_Number(Game_Own(self, V::starfield_spd));
     for (int32_t k = 0; k < 4; ++k)
         *GetArrayElementForWrite(&scroll, k) = GameValue(scroll[k] + speed * (k + 1));
     for (int32_t k = 0; k < 4; ++k) {
@@ -74,16 +69,16 @@ void Backdrop(CInstance* self, CInstance* other, GameFrame& frame)
 // the cell's lower edge.
 void CellCentre(CInstance* self, double i, double j, double* cx, double* cy)
 {
-    const double t = BattleScreenReal(Game_Global(V::tile));
-    *cx = BattleScreenReal(Game_Own(self, V::display_x)) + 4 * t + 4.5 * t * i;
-    *cy = BattleScreenReal(Game_Own(self, V::display_y)) + 7 * t + 2 * t * j - t / 2;
+    const double t = Game_Number(Game_Global(V::tile));
+    *cx = Game_Number(Game_Own(self, V::display_x)) + 4 * t + 4.5 * t * i;
+    *cy = Game_Number(Game_Own(self, V::display_y)) + 7 * t + 2 * t * j - t / 2;
 }
 
 void GridOutlines(CInstance* self, CInstance* other, GameFrame& frame)
 {
-    const double t = BattleScreenReal(Game_Global(V::tile));
+    const double t = Game_Number(Game_Global(V::tile));
     frame.Line(14);
-    BattleDraw_Colour(self, other, BattleColour::White);
+    BattleDraw_Colour(self, other, GameColour::White);
     DrawSetHAlignDirect(1);
     ScriptValue& i = Game_Own(self, V::i);
     ScriptValue& j = Game_Own(self, V::j);
@@ -91,8 +86,8 @@ void GridOutlines(CInstance* self, CInstance* other, GameFrame& frame)
         for (j = Game_Real(0); Game_Less(j, Game_Real(kRows)); j += 1) {
             frame.Line(17);
             double cx = 0, cy = 0;
-            CellCentre(self, BattleScreenReal(i), BattleScreenReal(j), &cx, &cy);
-            BattleDraw_Colour(self, other, BattleColour::Grey);
+            CellCentre(self, Game_Number(i), Game_Number(j), &cx, &cy);
+            BattleDraw_Colour(self, other, GameColour::DarkGrey);
             Draw_Rectangle(static_cast<float>(cx - 2.25 * t), static_cast<float>(cy - 1.5 * t),
                            static_cast<float>(cx + 2.25 * t), static_cast<float>(cy + 0.5 * t), true);
         }
@@ -114,9 +109,9 @@ double Slide(CInstance* self, CInstance* other, const ScriptValue& cell, const S
     if (slide == nullptr)
         return 0;
     *slide = Game_Call(self, other, B::lerp, {GameValue(*slide), Game_Real(goal), Game_Real(0.25)});
-    if (Game_Less(Game_Real(Direct_abs(BattleScreenReal(*slide) - goal)), Game_Real(0.1)))
+    if (Game_Less(Game_Real(Direct_abs(Game_Number(*slide) - goal)), Game_Real(0.1)))
         *slide = Game_Real(goal);
-    return BattleScreenReal(*slide);
+    return Game_Number(*slide);
 }
 
 void Ships(CInstance* self, CInstance* other, GameFrame& frame)
@@ -128,8 +123,8 @@ void Ships(CInstance* self, CInstance* other, GameFrame& frame)
         for (j = Game_Real(0); Game_Less(j, Game_Real(kRows)); j += 1) {
             frame.Line(24);
             double cx = 0, cy = 0;
-            CellCentre(self, BattleScreenReal(i), BattleScreenReal(j), &cx, &cy);
-            BattleDraw_Colour(self, other, BattleColour::White);
+            CellCentre(self, Game_Number(i), Game_Number(j), &cx, &cy);
+            BattleDraw_Colour(self, other, GameColour::White);
             GameValue cell;
             Direct_ds_grid_get(&cell, grid, Game_Int(i), Game_Int(j));
             if (!Game_Greater(cell, Game_Real(-1)))
@@ -148,7 +143,7 @@ void Ships(CInstance* self, CInstance* other, GameFrame& frame)
             frame.Line(45);
             const GameValue name = Game_GetSlotOn(cell, V::name);
             BattleDraw_Text(self, other, cx, cy + 9, name);
-            const double width = BattleScreenReal(Game_Call(self, other, B::string_width, {name}));
+            const double width = Game_Number(Game_Call(self, other, B::string_width, {name}));
             BattleDraw_Sprite(self, BattleSprite::Badge, Game_Int(idx), cx - width / 2 - 10, cy + 9);
             frame.Line(47);
             if (Game_True(Game_Own(self, V::submenu2)) && Game_Equal(cell, Game_Own(self, V::menu_current_target)))

@@ -20,24 +20,13 @@ namespace {
 constexpr int32_t kWreckObject = 32;
 constexpr double kWreckDepth = -550;
 
-bool InList(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& ship)
-{
-    return Game_Greater(Game_Call(self, other, B::ds_list_find_index, {GameValue(list), GameValue(ship)}),
-                        Game_Real(-1));
-}
-
 // Deletes the ship's first entry from the list, when it has one.
 void RemoveFrom(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& ship)
 {
-    if (!InList(self, other, list, ship))
+    if (!Game_ListHas(self, other, list, ship))
         return;
     const GameValue position = Game_Call(self, other, B::ds_list_find_index, {GameValue(list), GameValue(ship)});
     Game_Call(self, other, B::ds_list_delete, {GameValue(list), position});
-}
-
-GameValue BattleSidesParty()
-{
-    return Game_GetSlotOn(Game_Global(V::gm), V::party);
 }
 
 }  // namespace
@@ -48,13 +37,13 @@ void vtl_Script_is_ally(CInstance* self, CInstance* other, ScriptValue* result, 
     Result_SetReal(result, 0);
     const GameValue a = Game_Arg(argCount, args, 0);
     const GameValue b = Game_Arg(argCount, args, 1);
-    const GameValue party = BattleSidesParty();
+    const GameValue party = Game_Party();
     const ScriptValue& enemies = Game_Own(self, V::enemies);
     frame.Line(1);
-    if (InList(self, other, party, a) && InList(self, other, enemies, b))
+    if (Game_ListHas(self, other, party, a) && Game_ListHas(self, other, enemies, b))
         return;
     frame.Line(3);
-    if (InList(self, other, enemies, a) && InList(self, other, party, b))
+    if (Game_ListHas(self, other, enemies, a) && Game_ListHas(self, other, party, b))
         return;
     frame.Line(5);
     Result_SetReal(result, 1);
@@ -71,7 +60,7 @@ void vtl_Script_kill_unit(CInstance* self, CInstance* other, ScriptValue* result
     frame.Line(2);
     RemoveFrom(self, other, Game_Own(self, V::enemies), unit);
     frame.Line(3);
-    RemoveFrom(self, other, BattleSidesParty(), unit);
+    RemoveFrom(self, other, Game_Party(), unit);
     frame.Line(4);
     if (Game_Equal(Game_Own(self, V::current_target), unit))
         Game_Own(self, V::current_target) = Game_Real(-1);

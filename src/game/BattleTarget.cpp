@@ -20,12 +20,6 @@ namespace {
 
 constexpr int32_t kAttack = 1;
 
-bool BattleTargetInList(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& ship)
-{
-    return Game_Greater(Game_Call(self, other, B::ds_list_find_index, {GameValue(list), GameValue(ship)}),
-                        Game_Real(-1));
-}
-
 bool Exists(CInstance* self, CInstance* other, const ScriptValue& ship)
 {
     return ship.Kind() != KIND_UNDEFINED && Game_Greater(ship, Game_Real(-1)) &&
@@ -36,7 +30,7 @@ bool Living(CInstance* self, CInstance* other, const ScriptValue& ship, const Sc
             const ScriptValue& enemies)
 {
     return Exists(self, other, ship) && Game_Greater(Game_GetSlotOn(ship, V::stat_crew), Game_Real(0)) &&
-           (BattleTargetInList(self, other, party, ship) || BattleTargetInList(self, other, enemies, ship));
+           (Game_ListHas(self, other, party, ship) || Game_ListHas(self, other, enemies, ship));
 }
 
 }  // namespace
@@ -64,7 +58,7 @@ bool Battle_CheckTarget(CInstance* self, CInstance* other)
     frame.Line(6);
     GameValue record = Game_Own(self, V::current_action);
     const bool attack = record.Kind() == KIND_ARRAY && Game_Equal(record[F::target_side], Game_Real(kAttack));
-    const bool actorIsEnemy = BattleTargetInList(self, other, enemies, actor);
+    const bool actorIsEnemy = Game_ListHas(self, other, enemies, actor);
     const GameValue& side = attack != actorIsEnemy ? enemies : party;
     const GameValue size = Game_Call(self, other, B::ds_list_size, {side});
     for (int32_t k = 0; k < Game_Int(size); ++k) {

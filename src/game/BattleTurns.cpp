@@ -47,17 +47,12 @@ void Approach(CInstance* self, CInstance* other, ScriptValue& value, const Scrip
         value = target;
 }
 
-GameValue LastFrame(CInstance* self)
-{
-    return GameValue(Game_GetBuiltinVar(self, N::image_number) - 1);
-}
-
 // The backdrop one bgspd further down (-1) or up (+1), within its frames,
 // with the star layers' base alpha following it.
 void MoveBackdrop(CInstance* self, double direction)
 {
     ScriptValue& bgframe = Game_Own(self, V::bgframe);
-    const GameValue last = LastFrame(self);
+    const GameValue last = Game_LastFrame(self);
     bgframe += GameValue(Game_Own(self, V::bgspd) * direction);
     Game_Own(self, V::alpha_base) = GameValue(GameValue(bgframe * 0.5) / last);
     if (direction < 0 && Game_Less(bgframe, Game_Real(0)))
@@ -124,7 +119,7 @@ bool Outro(CInstance* self, CInstance* other, GameFrame& frame)
     frame.Line(44);
     if (Game_Greater(clock, Game_Real(0))) {
         frame.Line(45);
-        if (Game_Less(Game_Own(self, V::bgframe), LastFrame(self)))
+        if (Game_Less(Game_Own(self, V::bgframe), Game_LastFrame(self)))
             MoveBackdrop(self, 1);
         frame.Line(50);
         clock -= Game_Real(1);

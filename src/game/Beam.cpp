@@ -16,12 +16,6 @@ namespace V = GameVar;
 namespace {
 
 constexpr int32_t kBeamEndSprite = 43;
-constexpr int32_t kBeamWhite = 16777215;
-
-float BeamReal(const ScriptValue& value)
-{
-    return static_cast<float>(ValueToReal(&value));
-}
 
 }  // namespace
 
@@ -69,16 +63,17 @@ void vtl_Object_oVFX_laser_Draw_0(CInstance* self, CInstance* other)
     const GameValue share = Game_Own(self, V::duration) / Game_Own(self, V::duration_max);
     const GameValue strength = Game_Call(self, other, B::sin, {share});
     frame.Line(2);
-    Game_Call(self, other, B::draw_set_colour, {Game_Real(kBeamWhite)});
+    Game_Call(self, other, B::draw_set_colour, {Game_Real(GameColour::WhiteWord)});
     frame.Line(3);
     const float scale = static_cast<float>(0.5 + ValueToReal(&strength));
     const int32_t image = Game_ToInt32(ValueToReal(&Game_Own(self, V::subimg)));
     const GameValue x = Game_GetBuiltinVar(self, N::x);
     const GameValue y = Game_GetBuiltinVar(self, N::y);
-    DrawSpriteExtDirect(self, kBeamEndSprite, image, BeamReal(x), BeamReal(y), scale, scale, 0.0f, kBeamWhite, 1.0f);
+    DrawSpriteExtDirect(self, kBeamEndSprite, image, Game_Number(x), Game_Number(y), scale, scale, 0.0f,
+                        GameColour::WhiteWord, 1.0f);
     frame.Line(4);
-    DrawSpriteExtDirect(self, kBeamEndSprite, image, BeamReal(Game_Own(self, V::target_x)),
-                        BeamReal(Game_Own(self, V::target_y)), scale, scale, 0.0f, kBeamWhite, 1.0f);
+    DrawSpriteExtDirect(self, kBeamEndSprite, image, Game_Number(Game_Own(self, V::target_x)),
+                        Game_Number(Game_Own(self, V::target_y)), scale, scale, 0.0f, GameColour::WhiteWord, 1.0f);
     frame.Line(5);
     GameValue one = Game_Real(1);
     GameValue wide = Game_Real(10 * ValueToReal(&strength));

@@ -14,6 +14,7 @@
 #include "game/EffectRoutines.h"
 #include "game/FleetRoutines.h"
 #include "game/GameCode.h"
+#include "game/GameObjects.h"
 #include "vm/Results.h"
 #include "vm/ValueConvert.h"
 #include "vm/ValueOperators.h"
@@ -27,14 +28,7 @@ namespace V = GameVar;
 namespace {
 
 constexpr double kShieldEffect = 33;
-constexpr double kExplosion = 31;
 constexpr double kCrewKill = 40;
-constexpr double kImpactDepth = -500;
-
-double DamageResolutionReal(const ScriptValue& value)
-{
-    return ValueToReal(&value);
-}
 
 bool Greater(double a, double b)
 {
@@ -80,8 +74,7 @@ void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* re
     // Drawn on every call, before any other test.
     frame.Line(3);
     const double r = Direct_random(100);
-    if (Greater(r - 100 * DamageResolutionReal(Game_GetSlotOn(target, V::buff_evasion)), Math_Epsilon) &&
-        !Game_True(ally)) {
+    if (Greater(r - 100 * Game_Number(Game_GetSlotOn(target, V::buff_evasion)), Math_Epsilon) && !Game_True(ally)) {
         frame.Line(4);
         Game_RunScript(vtl_Script_vfx_text, self, other, {target, Game_String("Evaded!")});
         Result_SetReal(result, -1);
@@ -96,14 +89,14 @@ void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* re
     }
 
     frame.Line(11);
-    double shield = DamageResolutionReal(action[F::shield_damage]);
+    double shield = Game_Number(action[F::shield_damage]);
     multiplier = 1;
     if (flag(V::buff_flanked) && Greater(shield, 0))
         multiplier += 0.25;
     if (flag(V::buff_cover) && Greater(shield, 0))
         multiplier += 0.25;
     shield = std::floor(shield * multiplier);
-    const double shieldLeft = DamageResolutionReal(Game_GetSlotOn(target, V::stat_shield));
+    const double shieldLeft = Game_Number(Game_GetSlotOn(target, V::stat_shield));
     if (Greater(shield, shieldLeft))
         shield = shieldLeft;
     frame.Line(17);
@@ -113,12 +106,12 @@ void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* re
     // The crew part sees the shield as the shield part left it; the factor
     // is worked out in this order, so 40 of 100 gives just under 0.2.
     frame.Line(21);
-    double crew = DamageResolutionReal(action[F::crew_damage]);
+    double crew = Game_Number(action[F::crew_damage]);
     multiplier = 1;
-    const double effect = DamageResolutionReal(action[F::actor_effect]);
+    const double effect = Game_Number(action[F::actor_effect]);
     if (!(flag(V::buff_noshield) || Equal(effect, 42) || Equal(effect, 43))) {
-        const double now = DamageResolutionReal(Game_GetSlotOn(target, V::stat_shield));
-        const double half = DamageResolutionReal(Game_GetSlotOn(target, V::stat_shieldmax)) / 2;
+        const double now = Game_Number(Game_GetSlotOn(target, V::stat_shield));
+        const double half = Game_Number(Game_GetSlotOn(target, V::stat_shieldmax)) / 2;
         if (Greater(now, half) && Greater(crew, 0))
             multiplier = 0;
         else if (Greater(crew, 0))
@@ -129,7 +122,7 @@ void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* re
     if (flag(V::buff_cover) && Greater(crew, 0) && Greater(multiplier, 0))
         multiplier += 0.25;
     crew = std::floor(crew * multiplier);
-    const double crewLeft = DamageResolutionReal(Game_GetSlotOn(target, V::stat_crew));
+    const double crewLeft = Game_Number(Game_GetSlotOn(target, V::stat_crew));
     if (Greater(crew, crewLeft))
         crew = crewLeft;
     frame.Line(33);
@@ -142,12 +135,12 @@ void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* re
     frame.Line(39);
     GameValue handle = Game_Real(-1);
     std::vector<double> effects;
-    if (Greater(crew, 0) && Equal(DamageResolutionReal(Game_GetSlotOn(target, V::stat_crew)), 0))
-        effects = {kCrewKill, kExplosion};
+    if (Greater(crew, 0) && Equal(Game_Number(Game_GetSlotOn(target, V::stat_crew)), 0))
+        effects = {kCrewKill, GameObjectIndex::Explosion};
     else if (Greater(crew, 0) && Greater(shield, 0))
-        effects = {kShieldEffect, kExplosion};
+        effects = {kShieldEffect, GameObjectIndex::Explosion};
     else if (Greater(crew, 0))
-        effects = {kCrewKill, kExplosion};
+        effects = {kCrewKill, GameObjectIndex::Explosion};
     else if (Greater(shield, 0))
         effects = {kShieldEffect};
     const int32_t targetId = Game_Int(target);
@@ -156,7 +149,7 @@ void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* re
         frame.Line(40);
         const GameValue aimY = Game_Own(self, V::target_y) - 10;
         handle = Game_RunScript(vtl_Script_vfx, self, other,
-                                {Game_Own(self, V::target_x), aimY, Game_Real(kImpactDepth), Game_Real(object)});
+                                {Game_Own(self, V::target_x), aimY, Game_Real(GAME_EFFECT_DEPTH), Game_Real(object)});
         if (Game_Greater(Game_GetBuiltinVarOf(targetId, N::x), Game_GetBuiltinVarOf(actorId, N::x)))
             Game_SetSlotOn(handle, V::flip, Game_Real(-1));
     }

@@ -9,6 +9,7 @@
 #include "game/FleetRoutines.h"
 #include "game/GameCode.h"
 #include "game/GameDirect.h"
+#include "game/GameObjects.h"
 #include "instance/EventFunctions.h"
 #include "vm/Results.h"
 
@@ -17,8 +18,6 @@ namespace V = GameVar;
 
 namespace {
 
-constexpr int32_t kMenuObject = 24;
-constexpr double kEncountersBattleObject = 27;
 constexpr double kBattleDepth = -100;
 
 // Ship classes of each difficulty's fleet, in list order.
@@ -37,12 +36,12 @@ void vtl_Script_start_encounter(CInstance* self, CInstance* other, ScriptValue* 
     Result_SetReal(result, 0);
     const GameValue difficulty = Game_Arg(argCount, args, 0);
     frame.Line(1);
-    Game_With(self, other, kMenuObject,
+    Game_With(self, other, GameObjectIndex::Menu,
               [](CInstance* menu, CInstance* caller) { Compiled_InstanceDestroy(menu, caller, 0, nullptr); });
     frame.Line(3);
     const GameValue battle =
         Game_Call(self, other, B::instance_create_depth,
-                  {Game_Real(0), Game_Real(0), Game_Real(kBattleDepth), Game_Real(kEncountersBattleObject)});
+                  {Game_Real(0), Game_Real(0), Game_Real(kBattleDepth), Game_Real(GameObjectIndex::Battle)});
     for (int32_t d = 0; d < static_cast<int32_t>(std::size(kFleets)); ++d) {
         if (!Game_Equal(difficulty, Game_Real(d)))
             continue;

@@ -10,6 +10,7 @@
 #include "game/BattleRoutines.h"
 #include "game/GameCode.h"
 #include "game/GameDirect.h"
+#include "game/GameObjects.h"
 #include "vm/ScriptArray.h"
 #include "vm/ValueConvert.h"
 
@@ -17,8 +18,6 @@ namespace B = GameBuiltin;
 namespace V = GameVar;
 
 namespace {
-
-constexpr int32_t kEnemyPlansBattleObject = 27;
 
 // Module ids the plans use.
 enum : int32_t {
@@ -40,7 +39,7 @@ class Plan {
 public:
     Plan(CInstance* self, CInstance* other) : m_self(self), m_other(other)
     {
-        const GameValue battle = Game_Real(kEnemyPlansBattleObject);
+        const GameValue battle = Game_Real(GameObjectIndex::Battle);
         m_action = Game_GetSlotOn(battle, V::action);
         m_enemies = Game_GetSlotOn(battle, V::enemies);
         m_party = Game_GetSlotOn(Game_Global(V::gm), V::party);
@@ -56,8 +55,8 @@ public:
 
     GameValue Party(const ScriptValue& position) { return At(m_party, position); }
     GameValue OwnSide(const ScriptValue& position) { return At(m_enemies, position); }
-    GameValue Self() { return Game_GetSlotOn(Game_Real(kEnemyPlansBattleObject), V::actor); }
-    GameValue LastTarget() { return Game_GetSlotOn(Game_Real(kEnemyPlansBattleObject), V::last_target); }
+    GameValue Self() { return Game_GetSlotOn(Game_Real(GameObjectIndex::Battle), V::actor); }
+    GameValue LastTarget() { return Game_GetSlotOn(Game_Real(GameObjectIndex::Battle), V::last_target); }
 
     // A new position over the list, kept as the battle's last_target.
     GameValue Draw(const ScriptValue& list, int32_t floor)
@@ -65,7 +64,7 @@ public:
         const GameValue size = Game_Call(m_self, m_other, B::ds_list_size, {GameValue(list)});
         const int64_t drawn = Direct_irandom(Game_ToInt32(ValueToReal(&size) - 2));
         const GameValue position = Game_Real(static_cast<double>(drawn > floor ? drawn : floor));
-        Game_SetSlotOn(Game_Real(kEnemyPlansBattleObject), V::last_target, position);
+        Game_SetSlotOn(Game_Real(GameObjectIndex::Battle), V::last_target, position);
         return position;
     }
     GameValue PartyDrawn(int32_t floor = 0) { return Party(Draw(m_party, floor)); }
@@ -110,7 +109,7 @@ void vtl_Object_oUnit_Spaceship_Other_11(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oUnit_Spaceship_Other_11");
     frame.Line(1);
-    if (!Compiled_InstanceExists(self, other, kEnemyPlansBattleObject))
+    if (!Compiled_InstanceExists(self, other, GameObjectIndex::Battle))
         return;
     frame.Line(2);
     Game_Own(self, V::turn) += 1;

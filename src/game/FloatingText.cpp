@@ -20,8 +20,6 @@ namespace {
 
 constexpr int32_t kTextObject = 30;
 constexpr double kTextDepth = -550;
-constexpr double kFloatingTextWhite = 16777215;
-constexpr double kBlack = 0;
 
 // Where the text starts to rise and blink: duration * 2 / 3.
 GameValue TwoThirds(const ScriptValue& duration)
@@ -60,7 +58,7 @@ void vtl_Object_oVFX_text_Create_0(CInstance* self, CInstance* other)
     frame.Line(4);
     Game_Own(self, V::text) = Game_String("debug");
     frame.Line(5);
-    Game_Own(self, V::color) = Game_Real(kFloatingTextWhite);
+    Game_Own(self, V::color) = Game_Real(GameColour::White);
 }
 
 void vtl_Object_oVFX_text_Step_0(CInstance* self, CInstance* other)
@@ -95,7 +93,7 @@ void vtl_Object_oVFX_text_Draw_0(CInstance* self, CInstance* other)
     frame.Line(4);
     Game_RunScript(vtl_Script_draw_text_outlined, self, other,
                    {Game_GetBuiltinVar(self, N::x), Game_GetBuiltinVar(self, N::y), Game_Own(self, V::text),
-                    Game_Own(self, V::color), Game_Real(kBlack)});
+                    Game_Own(self, V::color), Game_Real(GameColour::Black)});
     frame.Line(5);
     DrawSetVAlignDirect(0);
 }

@@ -103,6 +103,37 @@ GameValue Game_Call(CInstance* self, CInstance* other, int32_t builtin, std::ini
     return result;
 }
 
+GameValue Game_ListSize(CInstance* self, CInstance* other, const ScriptValue& list)
+{
+    return Game_Call(self, other, GameBuiltin::ds_list_size, {GameValue(list)});
+}
+
+GameValue Game_ListAt(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& position)
+{
+    return Game_Call(self, other, GameBuiltin::ds_list_find_value, {GameValue(list), GameValue(position)});
+}
+
+GameValue Game_Text(CInstance* self, CInstance* other, const ScriptValue& value)
+{
+    return Game_Call(self, other, GameBuiltin::string, {GameValue(value)});
+}
+
+bool Game_ListHas(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& value)
+{
+    return Game_Greater(Game_Call(self, other, GameBuiltin::ds_list_find_index, {GameValue(list), GameValue(value)}),
+                        Game_Real(-1));
+}
+
+GameValue Game_LastFrame(CInstance* self)
+{
+    return GameValue(Game_GetBuiltinVar(self, GameName::image_number) - 1);
+}
+
+GameValue Game_Party()
+{
+    return Game_GetSlotOn(Game_Global(GameVar::gm), GameVar::party);
+}
+
 bool Game_Equal(const ScriptValue& a, const ScriptValue& b)
 {
     return Compare(a, b, false) == 0;
@@ -158,6 +189,11 @@ int32_t Game_Int(const ScriptValue& value)
     if (value.Kind() == KIND_NUMBER || value.Kind() == KIND_BOOL)
         return Game_ToInt32(value.real);
     return ValueToInt32(&value);
+}
+
+double Game_Number(const ScriptValue& value)
+{
+    return ValueToReal(&value);
 }
 
 GameValue Game_RunScript(GameScript script, CInstance* self, CInstance* other, std::initializer_list<GameValue> args)

@@ -23,6 +23,17 @@ class CInstance;
 // The array index that means "none" to the variable accessors.
 constexpr int32_t GAME_NO_INDEX = static_cast<int32_t>(0x80000000u);
 
+// The colours the game's code draws in, as script numbers (c_white,
+// c_black, c_dkgray, c_red); WhiteWord is white as the colour word of the
+// drawing calls the game makes directly.
+namespace GameColour {
+constexpr double White = 0xFFFFFF;
+constexpr double Black = 0x000000;
+constexpr double DarkGrey = 0x404040;
+constexpr double Red = 0x0000FF;
+constexpr int32_t WhiteWord = 0xFFFFFF;
+}  // namespace GameColour
+
 class GameFrame {
 public:
     explicit GameFrame(const char* name) : m_frame{CallStackTop, name, 0} { SetCurrentCallStackTop(&m_frame); }
@@ -96,6 +107,18 @@ void Game_SetSlotOn(const ScriptValue& target, int32_t slot, const ScriptValue& 
 // index and returns its result.
 GameValue Game_Call(CInstance* self, CInstance* other, int32_t builtin, std::initializer_list<GameValue> args);
 
+// ds_list_size and ds_list_find_value, and string, as the game's code calls
+// them.
+GameValue Game_ListSize(CInstance* self, CInstance* other, const ScriptValue& list);
+GameValue Game_ListAt(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& position);
+GameValue Game_Text(CInstance* self, CInstance* other, const ScriptValue& value);
+// Whether the list holds the value (ds_list_find_index above -1).
+bool Game_ListHas(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& value);
+// The last frame of self's sprite (image_number - 1).
+GameValue Game_LastFrame(CInstance* self);
+// The game manager's party: the list of the player's ships.
+GameValue Game_Party();
+
 // The comparisons of the game's code, all through CompareValues with 1e-10.
 bool Game_Equal(const ScriptValue& a, const ScriptValue& b);
 bool Game_Less(const ScriptValue& a, const ScriptValue& b);
@@ -117,6 +140,9 @@ GameValue Game_Arg(int argCount, ScriptValue** args, int n);
 // runtime converts it (reporting what cannot).
 int32_t Game_ToInt32(double number);
 int32_t Game_Int(const ScriptValue& value);
+// A value as the number the runtime reads it as (reporting what cannot be
+// read as one).
+double Game_Number(const ScriptValue& value);
 
 // Another script of the game, run with the caller's self and other; its
 // return value.

@@ -16,6 +16,7 @@
 #include "draw/DrawPrimitives.h"
 #include "game/GameCode.h"
 #include "game/FleetRoutines.h"
+#include "game/GameObjects.h"
 #include "game/GameRoutines.h"
 #include "instance/InstanceFunctions.h"
 #include "render/GraphicsView.h"
@@ -30,25 +31,15 @@ namespace V = GameVar;
 
 namespace {
 
-constexpr int32_t kHeroObject = 5;
-constexpr int32_t kTextboxAttackObject = 26;
-constexpr int32_t kGameManagerBattleObject = 27;
 constexpr double kBackgroundSprite = 45;
 constexpr int32_t kPanelEdgeSprite = 46;
 constexpr double kPlayerMapSprite = 30;
-constexpr double kGameManagerWhite = 16777215;
 constexpr double kEscapeKey = 27;
 constexpr int32_t kSystemCount = 4;
 
-// The frame count of the manager's sprite, less one: where bgframe stops.
-GameValue GameManagerLastFrame(CInstance* self)
-{
-    return GameValue(Game_GetBuiltinVar(self, N::image_number) - 1);
-}
-
 void SetBackgroundAlpha(CInstance* self)
 {
-    Game_Own(self, V::alpha_base) = GameValue(GameValue(Game_Own(self, V::bgframe) * 0.5) / GameManagerLastFrame(self));
+    Game_Own(self, V::alpha_base) = GameValue(GameValue(Game_Own(self, V::bgframe) * 0.5) / Game_LastFrame(self));
 }
 
 bool Near(const ScriptValue& a, double b)
@@ -68,7 +59,7 @@ bool BattleCoversView(CInstance* self, CInstance* other)
     const double height = ValueToReal(&Game_Global(V::screen_h));
     const float depth = self->m_depth;
     bool covered = false;
-    Game_With(self, other, kGameManagerBattleObject, [&](CInstance* battle, CInstance*) {
+    Game_With(self, other, GameObjectIndex::Battle, [&](CInstance* battle, CInstance*) {
         if ((battle->m_instanceFlags & INSTANCE_VISIBLE) == 0 || battle->m_depth >= depth)
             return;
         const double x = battle->m_x;
@@ -109,8 +100,9 @@ void vtl_Object_oGame_Manager_Create_0(CInstance* self, CInstance* other)
     frame.Line(22);
     Game_SetBuiltinVar(self, N::depth, Game_Real(1000));
     frame.Line(23);
-    Game_Own(self, V::hero) = Game_Call(self, other, B::instance_create_depth,
-                                        {Game_Real(112), Game_Real(144), Game_Real(0), Game_Real(kHeroObject)});
+    Game_Own(self, V::hero) =
+        Game_Call(self, other, B::instance_create_depth,
+                  {Game_Real(112), Game_Real(144), Game_Real(0), Game_Real(GameObjectIndex::Hero)});
     frame.Line(24);
     Game_With(self, other, Game_Int(Game_Own(self, V::hero)), [](CInstance* hero, CInstance*) {
         Game_SetSlotOn(Game_Own(hero, V::unit), V::sprite_world, Game_Real(kPlayerMapSprite));
@@ -149,7 +141,7 @@ void vtl_Object_oGame_Manager_Step_0(CInstance* self, CInstance* other)
     if (inBattle && Game_Less(clock, clockMax)) {
         // Covering the screen for a battle.
         frame.Line(3);
-        if (Game_Less(bgframe, GameManagerLastFrame(self))) {
+        if (Game_Less(bgframe, Game_LastFrame(self))) {
             frame.Line(4);
             bgframe += Game_Own(self, V::bgspd);
             SetBackgroundAlpha(self);
@@ -189,7 +181,7 @@ void vtl_Object_oGame_Manager_Step_0(CInstance* self, CInstance* other)
                Game_Less(panel, Game_Real(width + 16))) {
         // Revealing the map.
         frame.Line(31);
-        Game_With(self, other, kTextboxAttackObject,
+        Game_With(self, other, GameObjectIndex::TextboxAttack,
                   [](CInstance* box, CInstance* boxOther) { Compiled_InstanceDestroy(box, boxOther, 0, nullptr); });
         frame.Line(32);
         Game_Own(self, V::battle_ready) = Game_Real(0);
@@ -231,7 +223,7 @@ void vtl_Object_oGame_Manager_Draw_0(CInstance* self, CInstance* other)
         frame.Line(line++);
         Game_Call(self, other, B::draw_sprite_tiled_ext,
                   {Game_Real(kBackgroundSprite), Game_Own(self, V::bgframe), Game_Real(layer.x), Game_Real(layer.y),
-                   Game_Real(1), Game_Real(1), Game_Real(kGameManagerWhite),
+                   Game_Real(1), Game_Real(1), Game_Real(GameColour::White),
                    GameValue(Game_Own(self, V::alpha_base) + layer.alpha)});
     }
 }
@@ -251,10 +243,10 @@ void vtl_Object_oGame_Manager_Draw_64(CInstance* self, CInstance* other)
         DrawSpriteDirect(self, kPanelEdgeSprite, 0, panel, row);
         frame.Line(4);
         DrawSpriteExtDirect(self, kPanelEdgeSprite, 0, panel + static_cast<float>(width + 64), row, -1, 1, 0,
-                            static_cast<int32_t>(kGameManagerWhite), 1);
+                            GameColour::WhiteWord, 1);
     }
     frame.Line(6);
-    Game_Call(self, other, B::draw_set_colour, {Game_Real(kGameManagerWhite)});
+    Game_Call(self, other, B::draw_set_colour, {Game_Real(GameColour::White)});
     frame.Line(7);
     const double panel = ValueToReal(&Game_Own(self, V::fg_x));
     Draw_Rectangle(static_cast<float>(panel + 32), 0, static_cast<float>(panel + width + 32),

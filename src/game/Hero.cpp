@@ -3,6 +3,7 @@
 // faced cell or, with nothing there, opens the menu. Its own ship is the
 // first of the party.
 #include "game/GameCode.h"
+#include "game/GameObjects.h"
 #include "game/GameRoutines.h"
 #include "instance/EventFunctions.h"
 #include "instance/InstanceFunctions.h"
@@ -15,7 +16,6 @@ namespace V = GameVar;
 namespace {
 
 constexpr int32_t kInteractionObject = 8;
-constexpr int32_t kHeroMenuObject = 24;
 
 // The cell faced for each orientation (0 right, 1 left, 2 up, 3 down), and
 // the facing the ship found there turns to so that it faces the hero.
@@ -86,11 +86,11 @@ void vtl_Object_oHero_Step_1(CInstance* self, CInstance* other)
     }
 
     frame.Line(40);
-    if (!Compiled_InstanceExists(self, other, kHeroMenuObject)) {
+    if (!Compiled_InstanceExists(self, other, GameObjectIndex::Menu)) {
         frame.Line(41);
         Game_RunScript(vtl_Script_pause_world, self, other, {Game_Real(1)});
         frame.Line(42);
         Game_Call(self, other, B::instance_create_depth,
-                  {Game_Real(0), Game_Real(0), Game_Real(0), Game_Real(kHeroMenuObject)});
+                  {Game_Real(0), Game_Real(0), Game_Real(0), Game_Real(GameObjectIndex::Menu)});
     }
 }

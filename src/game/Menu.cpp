@@ -32,25 +32,10 @@ constexpr double kLastOption = 2;
 constexpr int32_t kZoomUpEvent = 2;
 constexpr int32_t kZoomDownEvent = 3;
 
-bool Set(CInstance* self, int32_t slot)
-{
-    return Game_True(Game_Own(self, slot));
-}
-
 // List `index` of an array of list handles (a ship's module, the spare lists).
 GameValue ListOf(GameValue lists, const ScriptValue& index)
 {
     return GameValue(lists[Game_Int(index)]);
-}
-
-GameValue ListSize(CInstance* self, CInstance* other, const ScriptValue& list)
-{
-    return Game_Call(self, other, B::ds_list_size, {GameValue(list)});
-}
-
-GameValue ListEntry(CInstance* self, CInstance* other, const ScriptValue& list, const ScriptValue& position)
-{
-    return Game_Call(self, other, B::ds_list_find_value, {GameValue(list), GameValue(position)});
 }
 
 GameValue SpareList(const ScriptValue& system)
@@ -82,7 +67,7 @@ void Refit(CInstance* self, CInstance* other, GameFrame& frame)
     const GameValue unit = Game_Own(self, V::unit_selected);
     const GameValue system = Game_Own(self, V::module_selection);
     const GameValue slot = Game_Own(self, V::module_subselect);
-    const GameValue current = ListEntry(self, other, ListOf(Game_GetSlotOn(unit, V::module), system), slot);
+    const GameValue current = Game_ListAt(self, other, ListOf(Game_GetSlotOn(unit, V::module), system), slot);
     frame.Line(11);
     const GameValue choice = Game_Own(self, V::module_popup_select);
     if (Game_Equal(choice, Game_Real(-1))) {
@@ -95,12 +80,12 @@ void Refit(CInstance* self, CInstance* other, GameFrame& frame)
     frame.Line(15);
     Game_RunScript(vtl_Script_add_inventory, self, other, {current});
     frame.Line(16);
-    const GameValue chosen = ListEntry(self, other, SpareList(system), choice);
+    const GameValue chosen = Game_ListAt(self, other, SpareList(system), choice);
     Game_RunScript(vtl_Script_replace_module, self, other, {unit, system, slot, chosen});
     // add_inventory appended at the end, so the position still names the
     // chosen module.
     frame.Line(17);
-    Game_RunScript(vtl_Script_remove_inventory, self, other, {ListEntry(self, other, SpareList(system), choice)});
+    Game_RunScript(vtl_Script_remove_inventory, self, other, {Game_ListAt(self, other, SpareList(system), choice)});
 }
 
 // Left and right at level 0 move the highlight over the Options column and
@@ -109,37 +94,37 @@ void ChangeColumn(CInstance* self, CInstance* other, GameFrame& frame)
 {
     ScriptValue& column = Game_Own(self, V::ship_selected);
     frame.Line(21);
-    if (Set(self, V::input_l)) {
+    if (Game_True(Game_Own(self, V::input_l))) {
         column += -1;
         Game_Own(self, V::module_selection) = Game_Real(0);
-    } else if (Set(self, V::input_r)) {
+    } else if (Game_True(Game_Own(self, V::input_r))) {
         column += 1;
         Game_Own(self, V::module_selection) = Game_Real(0);
     }
     frame.Line(24);
     const GameValue party = Game_GetSlotOn(Game_Global(V::gm), V::party);
-    const GameValue count = ListSize(self, other, party);
+    const GameValue count = Game_ListSize(self, other, party);
     if (Game_Greater(column, GameValue(count - 1)))
         column = Game_Real(-1);
     else if (Game_Less(column, Game_Real(-1)))
         column = GameValue(count - 1);
     frame.Line(27);
     if (Game_Greater(column, Game_Real(-1)))
-        Game_Own(self, V::unit_selected) = ListEntry(self, other, party, GameValue(column));
+        Game_Own(self, V::unit_selected) = Game_ListAt(self, other, party, GameValue(column));
     else
         Game_Own(self, V::unit_selected) = Game_Real(-1);
 }
 
 void MenuConfirm(CInstance* self)
 {
-    if (!Set(self, V::input_1))
+    if (!Game_True(Game_Own(self, V::input_1)))
         return;
-    if (!Set(self, V::submenu)) {
+    if (!Game_True(Game_Own(self, V::submenu))) {
         Game_Own(self, V::submenu) = Game_Real(1);
-    } else if (!Set(self, V::submenu2)) {
+    } else if (!Game_True(Game_Own(self, V::submenu2))) {
         Game_Own(self, V::submenu2) = Game_Real(1);
         Game_Own(self, V::module_subselect) = Game_Real(0);
-    } else if (!Set(self, V::module_popup)) {
+    } else if (!Game_True(Game_Own(self, V::module_popup))) {
         Game_Own(self, V::module_popup) = Game_Real(1);
         Game_Own(self, V::module_popup_select) = Game_Real(-1);
     }
@@ -147,22 +132,26 @@ void MenuConfirm(CInstance* self)
 
 void Back(CInstance* self)
 {
-    if (!Set(self, V::input_2))
+    if (!Game_True(Game_Own(self, V::input_2)))
         return;
-    if (Set(self, V::submenu) && Set(self, V::submenu2) && Set(self, V::module_popup))
+    if (Game_True(Game_Own(self, V::submenu)) && Game_True(Game_Own(self, V::submenu2)) &&
+        Game_True(Game_Own(self, V::module_popup)))
         Game_Own(self, V::module_popup) = Game_Real(0);
-    else if (Set(self, V::submenu) && Set(self, V::submenu2))
+    else if (Game_True(Game_Own(self, V::submenu)) && Game_True(Game_Own(self, V::submenu2)))
         Game_Own(self, V::submenu2) = Game_Real(0);
-    else if (Set(self, V::submenu))
+    else if (Game_True(Game_Own(self, V::submenu)))
         Game_Own(self, V::submenu) = Game_Real(0);
 }
 
 // Up and down move the counter of the level the menu is at.
 void UpDown(CInstance* self)
 {
-    const bool level1 = Set(self, V::submenu) && !Set(self, V::submenu2) && !Set(self, V::module_popup);
-    const bool level2 = Set(self, V::submenu) && Set(self, V::submenu2) && !Set(self, V::module_popup);
-    const bool level3 = Set(self, V::submenu) && Set(self, V::submenu2) && Set(self, V::module_popup);
+    const bool level1 = Game_True(Game_Own(self, V::submenu)) && !Game_True(Game_Own(self, V::submenu2)) &&
+                        !Game_True(Game_Own(self, V::module_popup));
+    const bool level2 = Game_True(Game_Own(self, V::submenu)) && Game_True(Game_Own(self, V::submenu2)) &&
+                        !Game_True(Game_Own(self, V::module_popup));
+    const bool level3 = Game_True(Game_Own(self, V::submenu)) && Game_True(Game_Own(self, V::submenu2)) &&
+                        Game_True(Game_Own(self, V::module_popup));
     const struct {
         bool at;
         int32_t counter;
@@ -170,9 +159,9 @@ void UpDown(CInstance* self)
     for (const auto& level : kLevels) {
         if (!level.at)
             continue;
-        if (Set(self, V::input_u))
+        if (Game_True(Game_Own(self, V::input_u)))
             Game_Own(self, level.counter) += -1;
-        else if (Set(self, V::input_d))
+        else if (Game_True(Game_Own(self, V::input_d)))
             Game_Own(self, level.counter) += 1;
     }
 }
@@ -184,19 +173,19 @@ void WrapShipCounters(CInstance* self, CInstance* other, GameFrame& frame)
     Wrap(Game_Own(self, V::module_selection), 0, Game_Call(self, other, B::array_length_1d, {modules}));
     frame.Line(43);
     const GameValue system = Game_Own(self, V::module_selection);
-    Wrap(Game_Own(self, V::module_subselect), 0, ListSize(self, other, ListOf(modules, system)));
+    Wrap(Game_Own(self, V::module_subselect), 0, Game_ListSize(self, other, ListOf(modules, system)));
     frame.Line(45);
-    Wrap(Game_Own(self, V::module_popup_select), -1, ListSize(self, other, SpareList(system)));
+    Wrap(Game_Own(self, V::module_popup_select), -1, Game_ListSize(self, other, SpareList(system)));
 }
 
 // A level of the Options column one tenth lower or higher, kept within 0..1.
 void StepLevel(CInstance* self, int32_t level)
 {
     ScriptValue& value = Game_Global(level);
-    if (Set(self, V::input_l)) {
+    if (Game_True(Game_Own(self, V::input_l))) {
         if (Game_GreaterEqual(value, Game_Real(0.1)))
             value -= Game_Real(0.1);
-    } else if (Set(self, V::input_r)) {
+    } else if (Game_True(Game_Own(self, V::input_r))) {
         if (Game_LessEqual(value, Game_Real(0.9)))
             value += 0.1;
     }
@@ -220,10 +209,10 @@ void ChangeOption(CInstance* self, CInstance* other, GameFrame& frame)
     frame.Line(59);
     if (!Game_Equal(row, Game_Real(kLastOption)))
         return;
-    if (Set(self, V::input_l)) {
+    if (Game_True(Game_Own(self, V::input_l))) {
         if (Game_Greater(Game_Global(V::current_zoom), Game_Real(1)))
             ZoomEvent(self, other, kZoomDownEvent);
-    } else if (Set(self, V::input_r)) {
+    } else if (Game_True(Game_Own(self, V::input_r))) {
         if (Game_Less(Game_Global(V::current_zoom), Game_Global(V::max_zoom)))
             ZoomEvent(self, other, kZoomUpEvent);
     }
@@ -247,11 +236,11 @@ void MenuSlide(CInstance* self, CInstance* other, GameFrame& frame)
     const GameValue height = Game_Global(V::screen_h);
     const GameValue speed = Game_Own(self, V::scrollspeed);
     frame.Line(71);
-    if (Game_Greater(yy, Game_Real(0)) && !Set(self, V::despawn)) {
+    if (Game_Greater(yy, Game_Real(0)) && !Game_True(Game_Own(self, V::despawn))) {
         yy = Game_Call(self, other, B::lerp, {GameValue(yy), Game_Real(0), speed});
         if (Game_Less(yy, Game_Real(0.1)))
             yy = Game_Real(0);
-    } else if (Game_Less(yy, height) && Set(self, V::despawn)) {
+    } else if (Game_Less(yy, height) && Game_True(Game_Own(self, V::despawn))) {
         frame.Line(75);
         yy = Game_Call(self, other, B::lerp, {GameValue(yy), height, speed});
         const GameValue gap = GameValue(yy - height);
@@ -306,19 +295,20 @@ void vtl_Object_oMenu_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oMenu_Step_0");
     frame.Line(1);
-    if (!Set(self, V::despawn) && Game_Equal(Game_Own(self, V::yy), Game_Real(0)))
+    if (!Game_True(Game_Own(self, V::despawn)) && Game_Equal(Game_Own(self, V::yy), Game_Real(0)))
         Game_RunScript(vtl_Script_player_inputs, self, other, {Game_Real(1)});
     frame.Line(3);
-    if (Set(self, V::input_2) && !Set(self, V::submenu))
+    if (Game_True(Game_Own(self, V::input_2)) && !Game_True(Game_Own(self, V::submenu)))
         Game_Own(self, V::despawn) = Game_Real(1);
 
-    if (!Set(self, V::despawn)) {
+    if (!Game_True(Game_Own(self, V::despawn))) {
         frame.Line(5);
-        if (Game_Greater(Game_Own(self, V::unit_selected), Game_Real(-1)) && Set(self, V::submenu) &&
-            Set(self, V::submenu2) && Set(self, V::module_popup) && Set(self, V::input_1))
+        if (Game_Greater(Game_Own(self, V::unit_selected), Game_Real(-1)) && Game_True(Game_Own(self, V::submenu)) &&
+            Game_True(Game_Own(self, V::submenu2)) && Game_True(Game_Own(self, V::module_popup)) &&
+            Game_True(Game_Own(self, V::input_1)))
             Refit(self, other, frame);
         frame.Line(20);
-        if (!Set(self, V::submenu))
+        if (!Game_True(Game_Own(self, V::submenu)))
             ChangeColumn(self, other, frame);
         frame.Line(30);
         MenuConfirm(self);
@@ -334,7 +324,7 @@ void vtl_Object_oMenu_Step_0(CInstance* self, CInstance* other)
             Wrap(Game_Own(self, V::module_selection), 0, Game_Real(kLastOption + 1));
         }
         frame.Line(50);
-        if (Game_Equal(Game_Own(self, V::unit_selected), Game_Real(-1)) && Set(self, V::submenu))
+        if (Game_Equal(Game_Own(self, V::unit_selected), Game_Real(-1)) && Game_True(Game_Own(self, V::submenu)))
             ChangeOption(self, other, frame);
         frame.Line(66);
         FollowLevel(self, other, V::display_audio_sound, V::audio_sound);

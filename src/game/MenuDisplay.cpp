@@ -25,9 +25,6 @@ namespace V = GameVar;
 
 namespace {
 
-constexpr double kMenuDisplayWhite = 16777215;
-constexpr double kMenuDisplayBlack = 0;
-constexpr double kDarkGray = 4210752;
 constexpr int32_t kAlignLeft = 0;
 constexpr int32_t kAlignCentre = 1;
 constexpr int32_t kAlignRight = 2;
@@ -44,19 +41,9 @@ constexpr double kBarLength = 59;
 // Line height of the module lists and popup rows.
 constexpr double kLine = 8;
 
-double MenuDisplayReal(const ScriptValue& value)
-{
-    return ValueToReal(&value);
-}
-
 float F(double value)
 {
     return static_cast<float>(value);
-}
-
-bool MenuDisplaySet(CInstance* self, int32_t slot)
-{
-    return Game_True(Game_Own(self, slot));
 }
 
 void Colour(CInstance* self, CInstance* other, double colour)
@@ -86,7 +73,7 @@ void Highlight(CInstance* self, CInstance* other, double x1, double y1, double x
     Draw_SetAlpha(1);
     Draw_Rectangle(F(x1), F(y1), F(x2), F(y2), false);
     Draw_SetAlpha(1);
-    Colour(self, other, kMenuDisplayBlack);
+    Colour(self, other, GameColour::Black);
 }
 
 // A bar's frame and its fill, 59 pixels at current equal to maximum (not
@@ -95,16 +82,6 @@ void MenuDisplayBar(CInstance* self, double textX, double y, double current, dou
 {
     Sprite(self, kBarSprite, 0, textX, y + 8);
     Draw_Rectangle(F(textX + 2), F(y + 10), F(textX + 2 + kBarLength * current / maximum), F(y + 11), false);
-}
-
-GameValue MenuDisplayListSize(CInstance* self, CInstance* other, const ScriptValue& list)
-{
-    return Game_Call(self, other, B::ds_list_size, {GameValue(list)});
-}
-
-GameValue MenuDisplayListEntry(CInstance* self, CInstance* other, const ScriptValue& list, double position)
-{
-    return Game_Call(self, other, B::ds_list_find_value, {GameValue(list), Game_Real(position)});
 }
 
 // Field `field` of the module record of an id.
@@ -140,11 +117,11 @@ struct Anchors {
 void DrawPanel(CInstance* self, CInstance* other, const Column& c, double yy, double tile, double height)
 {
     const bool inside =
-        Game_Equal(Game_Real(c.i), Game_Own(self, V::ship_selected)) && MenuDisplaySet(self, V::submenu);
+        Game_Equal(Game_Real(c.i), Game_Own(self, V::ship_selected)) && Game_True(Game_Own(self, V::submenu));
     const double frameWidth = inside ? 5 : 2;
-    Colour(self, other, inside ? kMenuDisplayWhite : kDarkGray);
+    Colour(self, other, inside ? GameColour::White : GameColour::DarkGrey);
     RoundRect(self, other, c.x - c.half + 1, yy + tile, c.x + c.half - 1, yy + height - tile);
-    Colour(self, other, kMenuDisplayBlack);
+    Colour(self, other, GameColour::Black);
     RoundRect(self, other, c.x - c.half + 1 + frameWidth, yy + tile + frameWidth, c.x + c.half - 1 - frameWidth,
               yy + height - tile - frameWidth);
 }
@@ -155,38 +132,39 @@ void DrawPageCursor(CInstance* self, CInstance* other, const Column& c, double y
 {
     ScriptValue& position = Game_Own(self, V::selector_position);
     if (Game_Equal(position, Game_Real(-1)) ||
-        Game_Less(Game_Real(Direct_abs(MenuDisplayReal(position) - c.x)), Game_Real(1)))
+        Game_Less(Game_Real(Direct_abs(Game_Number(position) - c.x)), Game_Real(1)))
         position = Game_Real(c.x);
     else
         position = Game_Call(self, other, B::lerp, {GameValue(position), Game_Real(c.x), Game_Real(0.5)});
-    const double inset = MenuDisplaySet(self, V::submenu) ? 8 : 0;
-    Sprite(self, kPageCursorSprite, 0, MenuDisplayReal(position), yy + 2 + inset);
-    Sprite(self, kPageCursorSprite, 1, MenuDisplayReal(position), yy + height - 2 * tile - inset);
+    const double inset = Game_True(Game_Own(self, V::submenu)) ? 8 : 0;
+    Sprite(self, kPageCursorSprite, 0, Game_Number(position), yy + 2 + inset);
+    Sprite(self, kPageCursorSprite, 1, Game_Number(position), yy + height - 2 * tile - inset);
 }
 
 void DrawOptionsPage(CInstance* self, CInstance* other, const Column& c, double yy, double tile, Anchors& anchors)
 {
     MenuDisplayText(self, other, c.x, yy + 3 * tile, Game_String("Options"));
     anchors.optionsX = c.x;
-    const bool inside = Game_Equal(Game_Own(self, V::ship_selected), Game_Real(-1)) && MenuDisplaySet(self, V::submenu);
+    const bool inside =
+        Game_Equal(Game_Own(self, V::ship_selected), Game_Real(-1)) && Game_True(Game_Own(self, V::submenu));
     if (inside) {
-        const double y = c.top + tile + 2 * tile * MenuDisplayReal(Game_Own(self, V::module_selection));
+        const double y = c.top + tile + 2 * tile * Game_Number(Game_Own(self, V::module_selection));
         Sprite(self, kOptionCursorSprite, 0, c.x - c.half + 8, y);
         Sprite(self, kOptionCursorSprite, 1, c.x + c.half - tile - 8, y);
     }
     DrawSetHAlignDirect(kAlignLeft);
-    const double zoom =
-        kBarLength * MenuDisplayReal(Game_Global(V::current_zoom)) / MenuDisplayReal(Game_Global(V::max_zoom));
+    const double zoom = kBarLength * Game_Number(Game_Global(V::current_zoom)) / Game_Number(Game_Global(V::max_zoom));
     const struct {
         const char* label;
         double row;
         double fill;
     } kRows[] = {
-        {"Sounds", 2, kBarLength * MenuDisplayReal(Game_Own(self, V::display_audio_sound))},
-        {"Music", 4, kBarLength * MenuDisplayReal(Game_Own(self, V::display_audio_music))},
+        {"Sounds", 2, kBarLength * Game_Number(Game_Own(self, V::display_audio_sound))},
+        {"Music", 4, kBarLength * Game_Number(Game_Own(self, V::display_audio_music))},
         {"Zoom", 6, zoom},
     };
-    const bool knobs = Game_Equal(Game_Own(self, V::unit_selected), Game_Real(-1)) && MenuDisplaySet(self, V::submenu);
+    const bool knobs =
+        Game_Equal(Game_Own(self, V::unit_selected), Game_Real(-1)) && Game_True(Game_Own(self, V::submenu));
     for (int32_t index = 0; index < 3; ++index) {
         const double y = c.top + tile * kRows[index].row;
         MenuDisplayText(self, other, c.textX, y - 8, Game_String(kRows[index].label));
@@ -228,7 +206,7 @@ void DrawStats(CInstance* self, CInstance* other, const Column& c, double tile, 
         value = GameValue(value + Game_String("/"));
         value = GameValue(value + Game_Call(self, other, B::string, {maximum}));
         MenuDisplayText(self, other, c.textX + 4 * tile, y, value);
-        MenuDisplayBar(self, c.textX, y, MenuDisplayReal(current), MenuDisplayReal(maximum));
+        MenuDisplayBar(self, c.textX, y, Game_Number(current), Game_Number(maximum));
     }
 }
 
@@ -239,14 +217,15 @@ void DrawModules(CInstance* self, CInstance* other, const Column& c, double tile
                  Anchors& anchors)
 {
     GameValue modules = Game_GetSlotOn(ship, V::module);
-    const bool page = Game_Equal(Game_Own(self, V::ship_selected), Game_Real(c.i)) && MenuDisplaySet(self, V::submenu);
-    const bool slots = page && MenuDisplaySet(self, V::submenu2);
+    const bool page =
+        Game_Equal(Game_Own(self, V::ship_selected), Game_Real(c.i)) && Game_True(Game_Own(self, V::submenu));
+    const bool slots = page && Game_True(Game_Own(self, V::submenu2));
     double line = 0;
     double headerY = 0;
     for (double k = 0; Game_Less(Game_Real(k), Game_Call(self, other, B::array_length_1d, {modules})); k += 1) {
         double lineY = c.top + 5.5 * tile + kLine * line;
         DrawSetHAlignDirect(kAlignLeft);
-        Colour(self, other, kMenuDisplayWhite);
+        Colour(self, other, GameColour::White);
         const bool system = page && Game_Equal(Game_Own(self, V::module_selection), Game_Real(k));
         if (system)
             Highlight(self, other, c.x - c.half + tile, lineY - 1, c.x + c.half - tile, lineY + 8);
@@ -254,18 +233,18 @@ void DrawModules(CInstance* self, CInstance* other, const Column& c, double tile
         MenuDisplayText(self, other, c.textX, lineY, GameValue(name + Game_String(" modules")));
         headerY = lineY;
         line += 1;
-        Colour(self, other, kMenuDisplayWhite);
+        Colour(self, other, GameColour::White);
         const GameValue list = GameValue(modules[static_cast<int32_t>(k)]);
-        for (double m = 0; Game_Less(Game_Real(m), MenuDisplayListSize(self, other, list)); m += 1) {
+        for (double m = 0; Game_Less(Game_Real(m), Game_ListSize(self, other, list)); m += 1) {
             lineY = c.top + 5.5 * tile + kLine * line;
             const GameValue moduleName =
-                ModuleText(self, other, MenuDisplayListEntry(self, other, list, m), ModuleField::name);
-            Colour(self, other, kMenuDisplayWhite);
+                ModuleText(self, other, Game_ListAt(self, other, list, Game_Real(m)), ModuleField::name);
+            Colour(self, other, GameColour::White);
             const GameValue subselect = Game_Own(self, V::module_subselect);
             const double markerX = c.x - c.half + 1.5 * tile - 8;
             if (slots && system && Game_Equal(subselect, Game_Real(m))) {
                 Highlight(self, other, c.x - c.half + 1.5 * tile, lineY + 2, c.x + c.half - tile, lineY + 9);
-                if (MenuDisplaySet(self, V::module_popup)) {
+                if (Game_True(Game_Own(self, V::module_popup))) {
                     anchors.popupX = c.x - tile / 2;
                     anchors.popupY = headerY;
                 }
@@ -275,7 +254,7 @@ void DrawModules(CInstance* self, CInstance* other, const Column& c, double tile
             }
             MenuDisplayText(self, other, c.textX + 8, lineY + 2, moduleName);
             line += 1;
-            Colour(self, other, kMenuDisplayWhite);
+            Colour(self, other, GameColour::White);
         }
         line += 1;
     }
@@ -284,7 +263,7 @@ void DrawModules(CInstance* self, CInstance* other, const Column& c, double tile
 void DrawShipPage(CInstance* self, CInstance* other, const Column& c, double tile, Anchors& anchors)
 {
     const GameValue party = Game_GetSlotOn(Game_Global(V::gm), V::party);
-    const GameValue ship = MenuDisplayListEntry(self, other, party, c.i);
+    const GameValue ship = Game_ListAt(self, other, party, Game_Real(c.i));
     DrawSetHAlignDirect(kAlignCentre);
     Sprite(self, Game_Int(Game_GetSlotOn(ship, V::sprite_battle)), 0, c.x, c.top);
     MenuDisplayText(self, other, c.x, c.top + tile, Game_GetSlotOn(ship, V::name));
@@ -298,25 +277,25 @@ void DrawShipPage(CInstance* self, CInstance* other, const Column& c, double til
 void DrawPopup(CInstance* self, CInstance* other, const Anchors& anchors, double half, double tile)
 {
     const GameValue spares = MenuDisplaySpareList(self);
-    const double count = MenuDisplayReal(MenuDisplayListSize(self, other, spares)) + 1;
+    const double count = Game_Number(Game_ListSize(self, other, spares)) + 1;
     const double x = anchors.popupX;
     const double y = anchors.popupY - (kLine * count + 2 * tile + 2);
-    Colour(self, other, kMenuDisplayWhite);
+    Colour(self, other, GameColour::White);
     RoundRect(self, other, x - half + 1 + tile, y + tile, x + half - 1, y + 2 * tile + kLine * count);
-    Colour(self, other, kMenuDisplayBlack);
+    Colour(self, other, GameColour::Black);
     RoundRect(self, other, x - half + 3 + tile, y + tile + 2, x + half - 3, y + 2 * tile + kLine * count - 2);
 
     const GameValue select = Game_Own(self, V::module_popup_select);
     if (Game_Greater(select, Game_Real(-1))) {
         const double ox = anchors.optionsX;
         const double oy = anchors.optionsY;
-        Colour(self, other, kMenuDisplayWhite);
+        Colour(self, other, GameColour::White);
         RoundRect(self, other, ox - half + 1 + tile / 2, oy + tile, ox + half - 1 - tile / 2, oy + 9 * tile);
-        Colour(self, other, kMenuDisplayBlack);
+        Colour(self, other, GameColour::Black);
         RoundRect(self, other, ox - half + 3 + tile / 2, oy + tile + 2, ox + half - 3 - tile / 2, oy + 9 * tile - 2);
         const GameValue id = Game_Call(self, other, B::ds_list_find_value, {spares, select});
         GameValue record = Game_RunScript(vtl_Script_get_module, self, other, {id});
-        Colour(self, other, kMenuDisplayWhite);
+        Colour(self, other, GameColour::White);
         const double textX = std::floor(ox - half / 2) - tile / 2;
         const double width = half + 1.5 * tile;
         Game_Call(self, other, B::draw_text_ext,
@@ -327,7 +306,7 @@ void DrawPopup(CInstance* self, CInstance* other, const Anchors& anchors, double
                    Game_Real(kLine), Game_Real(width)});
     }
 
-    Colour(self, other, kMenuDisplayWhite);
+    Colour(self, other, GameColour::White);
     for (double k = 0; k < count; k += 1) {
         const double rowY = y + 1.5 * tile + kLine * k;
         if (Game_Equal(select, Game_Real(k - 1))) {
@@ -336,9 +315,9 @@ void DrawPopup(CInstance* self, CInstance* other, const Anchors& anchors, double
         }
         const GameValue text =
             k < 1 ? Game_String("Remove")
-                  : ModuleText(self, other, MenuDisplayListEntry(self, other, spares, k - 1), ModuleField::name);
+                  : ModuleText(self, other, Game_ListAt(self, other, spares, Game_Real(k - 1)), ModuleField::name);
         MenuDisplayText(self, other, std::floor(x - 1.5 * tile), rowY, text);
-        Colour(self, other, kMenuDisplayWhite);
+        Colour(self, other, GameColour::White);
     }
 }
 
@@ -347,28 +326,28 @@ void DrawPopup(CInstance* self, CInstance* other, const Anchors& anchors, double
 void vtl_Object_oMenu_Draw_64(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oMenu_Draw_64");
-    const double tile = MenuDisplayReal(Game_Global(V::tile));
-    const double width = MenuDisplayReal(Game_Global(V::screen_w));
-    const double height = MenuDisplayReal(Game_Global(V::screen_h));
-    const double xx = MenuDisplayReal(Game_Own(self, V::xx));
-    const double yy = MenuDisplayReal(Game_Own(self, V::yy));
+    const double tile = Game_Number(Game_Global(V::tile));
+    const double width = Game_Number(Game_Global(V::screen_w));
+    const double height = Game_Number(Game_Global(V::screen_h));
+    const double xx = Game_Number(Game_Own(self, V::xx));
+    const double yy = Game_Number(Game_Own(self, V::yy));
     frame.Line(1);
-    Colour(self, other, kMenuDisplayWhite);
+    Colour(self, other, GameColour::White);
     DrawSetHAlignDirect(kAlignCentre);
     MenuDisplayText(self, other, width / 2, yy + 2 * tile, Game_String("Menu"));
 
     Anchors anchors;
     double half = 0;
     const GameValue party = Game_GetSlotOn(Game_Global(V::gm), V::party);
-    for (double i = -1; Game_Less(Game_Real(i), MenuDisplayListSize(self, other, party)); i += 1) {
+    for (double i = -1; Game_Less(Game_Real(i), Game_ListSize(self, other, party)); i += 1) {
         frame.Line(10);
-        const double columnWidth = (width - 2 * tile) / (MenuDisplayReal(MenuDisplayListSize(self, other, party)) + 1);
+        const double columnWidth = (width - 2 * tile) / (Game_Number(Game_ListSize(self, other, party)) + 1);
         half = columnWidth / 2;
         Column c{i, half, 0, yy + tile + 3 * tile, 0};
         c.x = xx + tile + columnWidth * (i + 1) + half;
         c.textX = std::floor(c.x - 2 * tile);
         DrawPanel(self, other, c, yy, tile, height);
-        Colour(self, other, kMenuDisplayWhite);
+        Colour(self, other, GameColour::White);
         if (Game_Equal(Game_Real(i), Game_Own(self, V::ship_selected))) {
             frame.Line(20);
             DrawPageCursor(self, other, c, yy, tile, height);
@@ -381,7 +360,7 @@ void vtl_Object_oMenu_Draw_64(CInstance* self, CInstance* other)
             DrawShipPage(self, other, c, tile, anchors);
         }
     }
-    if (MenuDisplaySet(self, V::module_popup)) {
+    if (Game_True(Game_Own(self, V::module_popup))) {
         frame.Line(100);
         DrawPopup(self, other, anchors, half, tile);
     }

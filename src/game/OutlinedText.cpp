@@ -31,5 +31,5 @@ void vtl_Script_draw_text_outlined(CInstance* self, CInstance* other, ScriptValu
     frame.Line(line++);
     Game_Call(self, other, B::draw_text, {x, y, text});
     frame.Line(line);
-    Game_Call(self, other, B::draw_set_colour, {Game_Real(16777215)});
+    Game_Call(self, other, B::draw_set_colour, {Game_Real(GameColour::White)});
 }

@@ -6,6 +6,7 @@
 #include "game/BattleRoutines.h"
 #include "game/GameCode.h"
 #include "game/FleetRoutines.h"
+#include "game/GameObjects.h"
 #include "game/GameRoutines.h"
 #include "instance/EventFunctions.h"
 #include "instance/InstanceFunctions.h"
@@ -16,7 +17,6 @@ namespace V = GameVar;
 
 namespace {
 
-constexpr int32_t kSandboxShipsHeroObject = 5;
 constexpr double kPartyMax = 4;
 // The name the four talkers share.
 constexpr const char* kTalkerName = "S.S. Debugger";
@@ -43,11 +43,6 @@ bool FirstStage(CInstance* self)
     return Game_Equal(Game_Own(self, V::interact2), Game_Real(0));
 }
 
-GameValue SandboxShipsParty()
-{
-    return Game_GetSlotOn(Game_Global(V::gm), V::party);
-}
-
 // A ship of the class joins a party of fewer than 4; a full party gets it in
 // place of its first ship, and the player's old ship is destroyed.
 void AddShip(CInstance* self, CInstance* other, GameFrame& frame, double shipClass)
@@ -59,7 +54,7 @@ void AddShip(CInstance* self, CInstance* other, GameFrame& frame, double shipCla
         OpenText(self, other, text);
     } else {
         frame.Line(6);
-        const GameValue party = SandboxShipsParty();
+        const GameValue party = Game_Party();
         if (Game_Less(Game_Call(self, other, B::ds_list_size, {party}), Game_Real(kPartyMax))) {
             frame.Line(7);
             const GameValue ship = Game_RunScript(vtl_Script_create_unit, self, other, {Game_Real(shipClass)});
@@ -68,7 +63,7 @@ void AddShip(CInstance* self, CInstance* other, GameFrame& frame, double shipCla
             OpenText(self, other, GameValue(text + 1));
         } else {
             frame.Line(11);
-            Game_With(self, other, kSandboxShipsHeroObject, [&](CInstance* hero, CInstance* withOther) {
+            Game_With(self, other, GameObjectIndex::Hero, [&](CInstance* hero, CInstance* withOther) {
                 frame.Line(12);
                 const int32_t oldShip = Game_Int(Game_Own(hero, V::unit));
                 Game_With(hero, withOther, oldShip, [](CInstance* ship, CInstance* shipOther) {
@@ -78,8 +73,7 @@ void AddShip(CInstance* self, CInstance* other, GameFrame& frame, double shipCla
                 Game_Own(hero, V::unit) =
                     Game_RunScript(vtl_Script_create_unit, hero, withOther, {Game_Real(shipClass)});
                 frame.Line(14);
-                Game_Call(hero, withOther, B::ds_list_replace,
-                          {SandboxShipsParty(), Game_Real(0), Game_Own(hero, V::unit)});
+                Game_Call(hero, withOther, B::ds_list_replace, {Game_Party(), Game_Real(0), Game_Own(hero, V::unit)});
             });
             frame.Line(16);
             OpenText(self, other, GameValue(text + 2));
@@ -314,7 +308,7 @@ void vtl_Object_oNPC_debug_emptyparty_Other_10(CInstance* self, CInstance* other
         OpenText(self, other, Game_Own(self, V::interaction));
     } else {
         frame.Line(5);
-        const GameValue party = SandboxShipsParty();
+        const GameValue party = Game_Party();
         if (Game_Greater(Game_Call(self, other, B::ds_list_size, {party}), Game_Real(0))) {
             frame.Line(6);
             const GameValue first = Game_Call(self, other, B::ds_list_find_value, {party, Game_Real(0)});

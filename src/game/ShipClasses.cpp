@@ -7,6 +7,7 @@
 #include "ds/MathFunctions.h"
 #include "game/FleetRoutines.h"
 #include "game/GameCode.h"
+#include "game/GameObjects.h"
 #include "instance/EventFunctions.h"
 #include "vm/Results.h"
 
@@ -15,7 +16,6 @@ namespace V = GameVar;
 
 namespace {
 
-constexpr int32_t kShipClassesShipObject = 4;
 constexpr int32_t kShipDepth = -300;
 
 struct ShipClass {
@@ -50,7 +50,7 @@ void vtl_Script_create_unit(CInstance* self, CInstance* other, ScriptValue* resu
     const GameValue shipClass = Game_Arg(argCount, args, 0);
     const GameValue ship =
         Game_Call(self, other, B::instance_create_depth,
-                  {Game_Real(0), Game_Real(0), Game_Real(kShipDepth), Game_Real(kShipClassesShipObject)});
+                  {Game_Real(0), Game_Real(0), Game_Real(kShipDepth), Game_Real(GameObjectIndex::Spaceship)});
     frame.Line(2);
     Game_SetSlotOn(ship, V::unit_type, shipClass);
     frame.Line(3);

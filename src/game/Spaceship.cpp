@@ -9,6 +9,7 @@
 #include "game/FleetRoutines.h"
 #include "game/GameCode.h"
 #include "game/GameDirect.h"
+#include "game/GameObjects.h"
 #include "vm/ScriptArray.h"
 #include "vm/ValueConvert.h"
 #include "vm/ValueOperators.h"
@@ -17,23 +18,11 @@ namespace B = GameBuiltin;
 namespace N = GameName;
 namespace V = GameVar;
 
-namespace {
-
-constexpr int32_t kSpaceshipShipObject = 4;
-constexpr int32_t kSpaceshipWhite = 16777215;
-
-float SpaceshipReal(const ScriptValue& value)
-{
-    return static_cast<float>(ValueToReal(&value));
-}
-
-}  // namespace
-
 void vtl_Object_oUnit_Spaceship_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oUnit_Spaceship_Create_0");
     frame.Line(1);
-    const GameValue count = Game_Real(Compiled_InstanceNumber(self, other, kSpaceshipShipObject));
+    const GameValue count = Game_Real(Compiled_InstanceNumber(self, other, GameObjectIndex::Spaceship));
     Game_Own(self, V::name) = GameValue(Game_String("S.S Debug Mk.") + Game_Call(self, other, B::string, {count}));
     frame.Line(2);
     Game_Own(self, V::unit_type) = Game_Real(-1);
@@ -119,8 +108,8 @@ void vtl_Object_oUnit_Spaceship_Draw_0(CInstance* self, CInstance* other)
         return;
     frame.Line(2);
     DrawSpriteExtDirect(self, Game_Int(Game_Own(self, V::sprite_battle)), 0,
-                        SpaceshipReal(Game_GetBuiltinVar(self, N::x)), SpaceshipReal(Game_GetBuiltinVar(self, N::y)),
-                        SpaceshipReal(Game_Own(self, V::flip)), 1.0f, 0.0f, kSpaceshipWhite, 1.0f);
+                        Game_Number(Game_GetBuiltinVar(self, N::x)), Game_Number(Game_GetBuiltinVar(self, N::y)),
+                        Game_Number(Game_Own(self, V::flip)), 1.0f, 0.0f, GameColour::WhiteWord, 1.0f);
 }
 
 // Restore: full hull and shields, half the energy; the crew stays.
@@ -147,7 +136,7 @@ void vtl_Object_oUnit_Spaceship_Other_12(CInstance* self, CInstance* other)
     // through the global gl_counter.
     Game_Global(V::gl_counter) = Game_GetBuiltinVar(self, N::id);
     frame.Line(4);
-    Game_With(self, other, kSpaceshipShipObject, [&frame](CInstance* ship, CInstance*) {
+    Game_With(self, other, GameObjectIndex::Spaceship, [&frame](CInstance* ship, CInstance*) {
         frame.Line(5);
         if (Game_Equal(Game_Own(ship, V::buff_covered), Game_Global(V::gl_counter))) {
             frame.Line(6);

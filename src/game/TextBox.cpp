@@ -12,6 +12,7 @@
 #include "draw/GraphicsDirect.h"
 #include "game/GameCode.h"
 #include "game/GameDirect.h"
+#include "game/GameObjects.h"
 #include "game/GameRoutines.h"
 #include "vm/Results.h"
 #include "vm/ScriptArray.h"
@@ -25,14 +26,12 @@ namespace V = GameVar;
 namespace {
 
 constexpr int32_t kTextboxObject = 25;
-constexpr int32_t kTextBoxBattleObject = 27;
 constexpr double kTextboxDepth = -1000;
-constexpr double kTextBoxWhite = 16777215;
 
 // Sets paused on every battle controller.
 void PauseBattles(CInstance* self, CInstance* other, double paused)
 {
-    Game_With(self, other, kTextBoxBattleObject,
+    Game_With(self, other, GameObjectIndex::Battle,
               [&](CInstance* battle, CInstance*) { Game_Own(battle, V::paused) = Game_Real(paused); });
 }
 
@@ -296,7 +295,7 @@ void vtl_Object_oTextbox_Draw_0(CInstance* self, CInstance* other)
     DrawSpriteDirect(self, Game_Int(sprite), static_cast<int32_t>(shown), static_cast<float>(ValueToReal(&x)),
                      static_cast<float>(ValueToReal(&y)));
     frame.Line(2);
-    Game_Call(self, other, B::draw_set_colour, {Game_Real(kTextBoxWhite)});
+    Game_Call(self, other, B::draw_set_colour, {Game_Real(GameColour::White)});
     DrawSetHAlignDirect(0);
     DrawSetVAlignDirect(0);
     frame.Line(5);

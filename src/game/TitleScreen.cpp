@@ -34,7 +34,7 @@ void vtl_Object_oTitlescreen_Draw_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oTitlescreen_Draw_0");
     frame.Line(1);
-    Game_Call(self, other, B::draw_set_colour, {Game_Real(16777215)});
+    Game_Call(self, other, B::draw_set_colour, {Game_Real(GameColour::White)});
     frame.Line(2);
     DrawSetFontDirect(0);
     frame.Line(3);

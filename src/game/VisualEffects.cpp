@@ -7,6 +7,7 @@
 #include "game/EffectRoutines.h"
 #include "game/GameCode.h"
 #include "game/GameDirect.h"
+#include "game/GameObjects.h"
 #include "instance/EventFunctions.h"
 #include "vm/Results.h"
 #include "vm/ValueConvert.h"
@@ -19,14 +20,6 @@ namespace V = GameVar;
 namespace {
 
 constexpr int32_t kNoEffect = -4;
-constexpr int32_t kVisualEffectsExplosion = 31;
-constexpr int32_t kVisualEffectsWhite = 16777215;
-constexpr double kVisualEffectsEffectDepth = -500;
-
-float VisualEffectsReal(const ScriptValue& value)
-{
-    return static_cast<float>(ValueToReal(&value));
-}
 
 }  // namespace
 
@@ -44,7 +37,7 @@ void vtl_Script_vfx(CInstance* self, CInstance* other, ScriptValue* result, int 
         return;
     }
     frame.Line(3);
-    if (Game_Equal(object, Game_Real(kVisualEffectsExplosion))) {
+    if (Game_Equal(object, Game_Real(GameObjectIndex::Explosion))) {
         // Four explosions 15 steps apart; the caller waits for the last.
         GameValue burst;
         for (int32_t k = 0; k < 4; ++k) {
@@ -105,7 +98,7 @@ void vtl_Object_oVFX_Step_0(CInstance* self, CInstance* other)
         Compiled_InstanceDestroy(self, other, 0, nullptr);
     }
     frame.Line(10);
-    Game_SetBuiltinVar(self, N::depth, Game_Real(kVisualEffectsEffectDepth));
+    Game_SetBuiltinVar(self, N::depth, Game_Real(GAME_EFFECT_DEPTH));
 }
 
 void vtl_Object_oVFX_Draw_0(CInstance* self, CInstance* other)
@@ -118,10 +111,9 @@ void vtl_Object_oVFX_Draw_0(CInstance* self, CInstance* other)
     frame.Line(2);
     DrawSpriteExtDirect(self, Game_Int(Game_GetBuiltinVar(self, N::sprite_index)),
                         Game_ToInt32(ValueToReal(&Game_Own(self, V::subimg))),
-                        VisualEffectsReal(Game_GetBuiltinVar(self, N::x)),
-                        VisualEffectsReal(Game_GetBuiltinVar(self, N::y)), VisualEffectsReal(Game_Own(self, V::flip)),
-                        VisualEffectsReal(Game_GetBuiltinVar(self, N::image_yscale)),
-                        VisualEffectsReal(Game_GetBuiltinVar(self, N::image_angle)), kVisualEffectsWhite, 1.0f);
+                        Game_Number(Game_GetBuiltinVar(self, N::x)), Game_Number(Game_GetBuiltinVar(self, N::y)),
+                        Game_Number(Game_Own(self, V::flip)), Game_Number(Game_GetBuiltinVar(self, N::image_yscale)),
+                        Game_Number(Game_GetBuiltinVar(self, N::image_angle)), GameColour::WhiteWord, 1.0f);
 }
 
 void vtl_Object_oVFX_explosion1_Create_0(CInstance* self, CInstance* other)
@@ -154,9 +146,9 @@ void vtl_Object_oVFX_explosion2_Draw_0(CInstance* self, CInstance* other)
     if (Game_Less(Game_Own(self, V::subimg), Game_Real(12))) {
         frame.Line(2);
         DrawSpriteExtDirect(self, Game_Int(Game_Own(self, V::sprite_battle)), 0,
-                            VisualEffectsReal(Game_GetBuiltinVar(self, N::x)),
-                            VisualEffectsReal(GameValue(Game_GetBuiltinVar(self, N::y) + 10)),
-                            VisualEffectsReal(Game_Own(self, V::flip)), 1.0f, 0.0f, kVisualEffectsWhite, 1.0f);
+                            Game_Number(Game_GetBuiltinVar(self, N::x)),
+                            Game_Number(GameValue(Game_GetBuiltinVar(self, N::y) + 10)),
+                            Game_Number(Game_Own(self, V::flip)), 1.0f, 0.0f, GameColour::WhiteWord, 1.0f);
     }
     frame.Line(4);
     Direct_event_inherited(self, other);
