@@ -9,11 +9,10 @@
 #include "audio/NBOpenALContext.h"
 #include "console/Console.h"
 #include "vm/MemoryManager.h"
+#include "vm/Pi.h"
 #include "vm/Timing.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct Layout {
     int32_t formats[3];
@@ -70,10 +69,10 @@ void FillPanningRow(const Layout& layout, int32_t pos, float row[9])
     double theta = ALu_LUTPosToAngle(pos);
     double angles[8];
     for (int32_t s = 0; s < count; ++s)
-        angles[s] = layout.angles[s] * kPi / 180.0;
+        angles[s] = layout.angles[s] * PI_DOUBLE / 180.0;
     for (int32_t s = 0; s + 1 < count; ++s) {
         if (angles[s] <= theta && theta < angles[s + 1]) {
-            const double alpha = kPi / 2 * (theta - angles[s]) / (angles[s + 1] - angles[s]);
+            const double alpha = PI_DOUBLE / 2 * (theta - angles[s]) / (angles[s + 1] - angles[s]);
             row[layout.panned[s]] = static_cast<float>(std::cos(alpha));
             row[layout.panned[s + 1]] = static_cast<float>(std::sin(alpha));
             return;
@@ -82,8 +81,8 @@ void FillPanningRow(const Layout& layout, int32_t pos, float row[9])
     // Between the last speaker and the first, round the back.
     const int32_t last = count - 1;
     if (theta < angles[0])
-        theta += 2 * kPi;
-    const double alpha = kPi / 2 * (theta - angles[last]) / (2 * kPi + angles[0] - angles[last]);
+        theta += 2 * PI_DOUBLE;
+    const double alpha = PI_DOUBLE / 2 * (theta - angles[last]) / (2 * PI_DOUBLE + angles[0] - angles[last]);
     row[layout.panned[last]] = static_cast<float>(std::cos(alpha));
     row[layout.panned[0]] = static_cast<float>(std::sin(alpha));
 }

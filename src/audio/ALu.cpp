@@ -12,6 +12,7 @@
 #include "audio/NBOpenALSource.h"
 #include "console/Console.h"
 #include "vm/MemoryManager.h"
+#include "vm/Pi.h"
 #include "vm/Timing.h"
 
 namespace {
@@ -221,7 +222,7 @@ float Cone(const NBOpenALSource* source, Vec3 sourceToListener, Vec3 direction)
     float angle = 90.0f;
     if (Dot(unit, unit) > 0.0f) {
         const float cosine = std::clamp(Dot(sourceToListener, unit), -1.0f, 1.0f);
-        angle = std::acos(cosine) * (180.0f / 3.14159265358979f);
+        angle = std::acos(cosine) * (180.0f / PI_FLOAT);
     }
     const float inner = source->coneInnerAngle;
     const float outer = source->coneOuterAngle;
@@ -265,14 +266,13 @@ int32_t PanningPosition(float px, float pz)
 
 double ALu_LUTPosToAngle(int32_t pos)
 {
-    constexpr double kPi = 3.14159265358979323846;
     if (pos < 128)
         return std::atan(pos / (128.0 - pos));
     if (pos < 256)
-        return std::atan((pos - 128) / (256.0 - pos)) + kPi / 2;
+        return std::atan((pos - 128) / (256.0 - pos)) + PI_DOUBLE / 2;
     if (pos < 384)
-        return std::atan((pos - 256) / (384.0 - pos)) - kPi;
-    return std::atan((pos - 384) / (512.0 - pos)) - kPi / 2;
+        return std::atan((pos - 256) / (384.0 - pos)) - PI_DOUBLE;
+    return std::atan((pos - 384) / (512.0 - pos)) - PI_DOUBLE / 2;
 }
 
 float ALu_StereoChannelWeight(int32_t deviceChannels, int32_t sourceChannel, int32_t outputChannel)

@@ -89,6 +89,11 @@ bool Audio_IsEngineActive()
     return s_engineInUse;
 }
 
+bool Audio_IsEngineOff()
+{
+    return Audio_IsAudioOff() || !Audio_IsEngineActive();
+}
+
 int32_t Audio_CheckError(const char* label)
 {
     const int32_t error = alGetError();

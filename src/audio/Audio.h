@@ -94,6 +94,9 @@ bool Audio_IsAudioOff();
 void Audio_SetEngineInUse(bool inUse);
 // "audio_system".
 bool Audio_IsEngineActive();
+// True when the engine's voices do nothing: audio is off or the engine is
+// not in use.
+bool Audio_IsEngineOff();
 
 // Starts the engine on the current library context: the source pool, the
 // listener and the library's distance model. Called after the output device

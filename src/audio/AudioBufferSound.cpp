@@ -35,11 +35,6 @@ CAudioSound* At(const std::vector<CAudioSound*>& table, int32_t slot)
     return table[static_cast<size_t>(slot)];
 }
 
-bool EngineOff()
-{
-    return Audio_IsAudioOff() || !Audio_IsEngineActive();
-}
-
 uint32_t SourceOf(const CAudioVoice* voice)
 {
     return Audio_SourceId(voice->sourceIndex);
@@ -225,7 +220,7 @@ int32_t Audio_CreatePlayQueue(int32_t type, int32_t rate, int32_t kind)
 
 int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int32_t length)
 {
-    if (EngineOff())
+    if (Audio_IsEngineOff())
         return -1;
     const int32_t slot = QueueSlot(queueId);
     CAudioSound* queue = Audio_PlayQueueAt(slot);

@@ -16,11 +16,6 @@ namespace {
 
 std::vector<CAudioSound*> s_streams;
 
-bool AudioStreamEngineOff()
-{
-    return Audio_IsAudioOff() || !Audio_IsEngineActive();
-}
-
 }  // namespace
 
 CAudioSound* Audio_StreamAt(int32_t slot)
@@ -103,7 +98,7 @@ void Audio_DestroySyncGroup(int32_t group)
 
 int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId)
 {
-    if (AudioStreamEngineOff())
+    if (Audio_IsEngineOff())
         return -1;
     CAudioSound* sound = Audio_GetSound(soundId);
     if (sound == nullptr) {
@@ -145,7 +140,7 @@ void Audio_ResumeSyncGroup(int32_t group)
 
 bool Audio_SyncGroupIsPlaying(int32_t group)
 {
-    return !AudioStreamEngineOff() && g_OggAudio.IsSyncGroupPlaying(group);
+    return !Audio_IsEngineOff() && g_OggAudio.IsSyncGroupPlaying(group);
 }
 
 double Audio_SyncGroupGetTrackPos(int32_t group)

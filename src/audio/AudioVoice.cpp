@@ -23,11 +23,6 @@ int32_t s_voiceLimit = 127;
 // Never reset: a stale voice id never names a later voice.
 int32_t s_nextVoiceId = kAudioVoiceThreshold + 1;
 
-bool AudioVoiceEngineOff()
-{
-    return Audio_IsAudioOff() || !Audio_IsEngineActive();
-}
-
 uint32_t AudioVoiceSourceOf(const CAudioVoice* voice)
 {
     return Audio_SourceId(voice->sourceIndex);
@@ -91,7 +86,7 @@ bool SetOrFade(Record* record, float& current, float gain, int32_t time)
 CAudioVoice* CommonStart(int32_t soundId, float priority, int32_t loop, int32_t notLoaded, int32_t* failure)
 {
     *failure = -1;
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return nullptr;
     const CAudioSound* sound = Audio_GetSound(soundId);
     if (sound == nullptr) {
@@ -300,7 +295,7 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float fall
 
 int32_t Audio_PlaySound(int32_t emitterIndex, int32_t soundId, int32_t loop, float priority)
 {
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return -1;
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error prior to playing sample 2 %d\n", error);
@@ -414,7 +409,7 @@ void Audio_ReleaseVoice(CAudioVoice* voice)
 
 void Audio_StopSound(int32_t id)
 {
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return;
     ForVoices(id, [id](CAudioVoice* voice) {
         if (id >= kAudioVoiceThreshold || !voice->stopRequested)
@@ -461,26 +456,26 @@ void Audio_ResumeVoice(CAudioVoice* voice)
 
 void Audio_PauseSound(int32_t id)
 {
-    if (!AudioVoiceEngineOff())
+    if (!Audio_IsEngineOff())
         ForVoices(id, Audio_PauseVoice);
 }
 
 void Audio_ResumeSound(int32_t id)
 {
-    if (!AudioVoiceEngineOff())
+    if (!Audio_IsEngineOff())
         ForVoices(id, Audio_ResumeVoice);
 }
 
 void Audio_PauseAll()
 {
-    if (!AudioVoiceEngineOff())
+    if (!Audio_IsEngineOff())
         for (CAudioVoice* voice : s_voices)
             Audio_PauseVoice(voice);
 }
 
 void Audio_ResumeAll()
 {
-    if (!AudioVoiceEngineOff())
+    if (!Audio_IsEngineOff())
         for (CAudioVoice* voice : s_voices)
             Audio_ResumeVoice(voice);
 }
@@ -502,7 +497,7 @@ bool Audio_VoiceIsPaused(const CAudioVoice* voice)
 
 bool Audio_IsPlaying(int32_t id)
 {
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return false;
     bool playing = false;
     ForVoices(id, [&playing](CAudioVoice* voice) {
@@ -513,7 +508,7 @@ bool Audio_IsPlaying(int32_t id)
 
 bool Audio_IsPaused(int32_t id)
 {
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return false;
     bool paused = false;
     ForVoices(id, [&paused](CAudioVoice* voice) { paused = paused || Audio_VoiceIsPaused(voice); });
@@ -531,7 +526,7 @@ float Audio_VoiceCombinedGain(const CAudioVoice* voice)
 
 void Audio_SetGain(int32_t id, float gain, int32_t time)
 {
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return;
     gain = std::max(gain, 0.0f);
     if (id >= kAudioVoiceThreshold) {
@@ -550,7 +545,7 @@ void Audio_SetGain(int32_t id, float gain, int32_t time)
 
 float Audio_GetGain(int32_t id)
 {
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return 0.0f;
     if (id >= kAudioVoiceThreshold) {
         const CAudioVoice* voice = Audio_FindVoice(id);
@@ -562,7 +557,7 @@ float Audio_GetGain(int32_t id)
 
 void Audio_SetPitch(int32_t id, float pitch)
 {
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return;
     pitch = std::clamp(pitch, 0.0039f, 256.0f);
     if (id >= kAudioVoiceThreshold) {
@@ -584,7 +579,7 @@ void Audio_SetPitch(int32_t id, float pitch)
 
 float Audio_GetPitch(int32_t id)
 {
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return 1.0f;
     if (id >= kAudioVoiceThreshold) {
         const CAudioVoice* voice = Audio_FindVoice(id);
@@ -596,7 +591,7 @@ float Audio_GetPitch(int32_t id)
 
 float Audio_GetTrackPos(int32_t id)
 {
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return 0.0f;
     const bool queue = IsQueue(id);
     if (id < kAudioVoiceThreshold && !queue) {
@@ -635,7 +630,7 @@ float Audio_GetTrackPos(int32_t id)
 
 void Audio_SetTrackPos(int32_t id, float seconds)
 {
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return;
     seconds = std::max(seconds, 0.0f);
     if (id >= kAudioQueueBase && id < kAudioStreamBase) {
@@ -661,7 +656,7 @@ void Audio_SetTrackPos(int32_t id, float seconds)
 
 float Audio_GetSoundLength(int32_t id)
 {
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return -1.0f;
     if (id >= kAudioVoiceThreshold) {
         const CAudioVoice* voice = Audio_FindVoice(id);
@@ -690,7 +685,7 @@ float Audio_GetSoundLength(int32_t id)
 
 void Audio_VoiceSetListenerMask(int32_t voiceId, int32_t mask)
 {
-    if (AudioVoiceEngineOff())
+    if (Audio_IsEngineOff())
         return;
     if (CAudioVoice* voice = Audio_FindVoice(voiceId)) {
         voice->listenerMask = mask;
@@ -700,7 +695,7 @@ void Audio_VoiceSetListenerMask(int32_t voiceId, int32_t mask)
 
 int32_t Audio_VoiceGetListenerMask(int32_t voiceId)
 {
-    const CAudioVoice* voice = AudioVoiceEngineOff() ? nullptr : Audio_FindVoice(voiceId);
+    const CAudioVoice* voice = Audio_IsEngineOff() ? nullptr : Audio_FindVoice(voiceId);
     return voice != nullptr ? voice->listenerMask : 1;
 }
 

@@ -11,12 +11,6 @@
 #include "console/Console.h"
 #include "vm/ScriptString.h"
 
-namespace {
-
-constexpr uint32_t kSoundWords = 9;
-
-}  // namespace
-
 bool Audio_Load(uint32_t payload, uint32_t length)
 {
     TraceConsole->Output("Audio_Load()\n");
@@ -32,7 +26,7 @@ bool Audio_Load(uint32_t payload, uint32_t length)
             continue;
         const char* name = nullptr;
         const char* file = nullptr;
-        if (!reader.Range(record, kSoundWords * 4, "sound record") ||
+        if (!reader.Range(record, AUDIO_SOUND_RECORD_WORDS * 4, "sound record") ||
             !reader.Text(DataReader::RawU32(record), &name, "sound name") ||
             !reader.Text(DataReader::RawU32(record + 12), &file, "sound file name"))
             return false;

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The size of a SOND record in 32-bit words, which the legacy sound layer's
+// reader (SoundChunks.h) reads as well.
+constexpr uint32_t AUDIO_SOUND_RECORD_WORDS = 9;
+
 // SOND: the sound table of the audio engine, one record per entry.
 bool Audio_Load(uint32_t payload, uint32_t length);
 // AUDO: binds the sounds of group 0 to their entries.

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kPageEntryBytes = 22;
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
 }  // namespace
@@ -72,7 +71,7 @@ bool CBackground::LoadFromChunk(uint32_t record)
         return false;
     const uint32_t pageOffset = DataReader::RawU32(record + 16);
     if (pageOffset != 0) {
-        if (!reader.Range(pageOffset, kPageEntryBytes, "background page entry"))
+        if (!reader.Range(pageOffset, TEXTURE_PAGE_ENTRY_BYTES, "background page entry"))
             return false;
         if (pageOffset % 2 != 0) {
             GameData_Fail("BGND", "page entry at 0x%x is not on a 16-bit boundary", pageOffset);

@@ -12,11 +12,10 @@
 #include "data/Sprite.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
+#include "vm/Pi.h"
 #include "vm/Profiler.h"
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 bool PassesTolerance(uint32_t pixel, uint32_t tolerance)
 {
@@ -351,7 +350,7 @@ bool CSprite::PreciseCollision(int32_t image1, const int32_t box1[4], int32_t x1
         map.y = static_cast<float>(ys[k] - (!plain && iys[k] < 0.0f ? 1 : 0));
         map.ix = ixs[k];
         map.iy = iys[k];
-        const float a = -angles[k] * kPi / 180.0f;
+        const float a = -angles[k] * PI_FLOAT / 180.0f;
         map.c = static_cast<float>(std::cos(a));
         map.s = static_cast<float>(std::sin(a));
         map.rotated = !unrotated;
@@ -402,7 +401,7 @@ namespace {
 void MapTransformed(const CSprite& sprite, float X, float Y, int32_t x, int32_t y, float xScale, float yScale,
                     float angle, int32_t* px, int32_t* py)
 {
-    const float a = -angle * kPi / 180.0f;
+    const float a = -angle * PI_FLOAT / 180.0f;
     const float c = static_cast<float>(std::cos(a));
     const float s = static_cast<float>(std::sin(a));
     const float dx = X

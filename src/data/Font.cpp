@@ -9,6 +9,7 @@
 #include "data/Header.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
+#include "data/TexturePages.h"
 #include "ds/Utf8.h"
 #include "render/TextureHandle.h"
 #include "render/TextureTable.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kFontPageEntryBytes = 22;
 constexpr uint32_t kGlyphBytes = 14;
 
 // A page entry of our own: eleven 16-bit fields, the whole of a texture.
@@ -137,7 +137,7 @@ bool CFontVT::LoadRecord(uint32_t record, bool newLayout)
         !reader.List(record + 4 * countWord, &count, &offsets, "glyph list"))
         return false;
     if (pageOffset != 0) {
-        if (!reader.Range(pageOffset, kFontPageEntryBytes, "font page entry"))
+        if (!reader.Range(pageOffset, TEXTURE_PAGE_ENTRY_BYTES, "font page entry"))
             return false;
         if (pageOffset % 2 != 0) {
             GameData_Fail("FONT", "page entry at 0x%x is not on a 16-bit boundary", pageOffset);

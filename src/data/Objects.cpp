@@ -26,7 +26,6 @@ constexpr uint32_t kRecordHead = 8;
 constexpr uint32_t kPhysicsWords = 9;
 constexpr uint32_t kPhysicsWordsV9 = 12;
 // The word of an action record that holds the code index.
-constexpr uint32_t kActionCodeWord = 8;
 // Object indices below this are objects; above it, instance ids.
 constexpr int32_t kFirstInstanceId = 100000;
 
@@ -91,7 +90,7 @@ bool ReadActionCode(const DataReader& reader, uint32_t list, int32_t* code, cons
     if (count == 0)
         return true;
     const uint32_t action = DataReader::RawU32(entries);
-    return reader.I32(action + 4 * kActionCodeWord, code, what);
+    return reader.I32(action + 4 * OBJECT_ACTION_CODE_WORD, code, what);
 }
 
 bool ReadEvents(const DataReader& reader, uint32_t at, CObject* object, const char* what)

@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+// The 32-bit word of an event action record that holds its code entry
+// (time lines' moments hold the same action records).
+constexpr uint32_t OBJECT_ACTION_CODE_WORD = 8;
+
 // Forgets every object and makes the table empty; count 0.
 void Object_Reset();
 // Whether a record of the chunk read had the top bit of its sprite word set

@@ -12,6 +12,7 @@
 #include "render/GPUTexture.h"
 #include "render/VertexBuilder.h"
 #include "vm/MemoryManager.h"
+#include "vm/Pi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 
@@ -212,7 +213,7 @@ void CPath::Mirror()
 void CPath::Rotate(float degrees)
 {
     // Counter-clockwise on a screen whose y grows downwards.
-    const double a = degrees * M_PI / 180.0;
+    const double a = degrees * PI_DOUBLE / 180.0;
     const auto c = static_cast<float>(cos(a));
     const auto s = static_cast<float>(sin(a));
     TransformAboutCentre(c, s, -s, c);

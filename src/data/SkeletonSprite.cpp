@@ -21,6 +21,7 @@
 #include "skeleton/SkClipper.h"
 #include "skeleton/SkJsonReader.h"
 #include "skeleton/SkSkeletonData.h"
+#include "vm/BitOps.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
 
@@ -110,12 +111,6 @@ void AppendNames(int32_t id, const Items& items)
         list->Add(&value);
         ReleaseValue(&value);
     }
-}
-
-uint32_t ReadU32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
 }
 
 }  // namespace
@@ -301,9 +296,9 @@ bool CSkeletonSprite::LoadFromData(const uint8_t* json, uint64_t available, uint
             SkeletonSprite_SetLastError("page %u's record runs past the end of the file", i);
             return false;
         }
-        const uint32_t width = ReadU32(json + at);
-        const uint32_t height = ReadU32(json + at + 4);
-        const uint32_t size = ReadU32(json + at + 8);
+        const uint32_t width = ReadLittleEndian32(json + at);
+        const uint32_t height = ReadLittleEndian32(json + at + 4);
+        const uint32_t size = ReadLittleEndian32(json + at + 8);
         at += 12;
         if (size > available - at || size > INT32_MAX || width > INT32_MAX || height > INT32_MAX) {
             SkeletonSprite_SetLastError("page %u's image (%u bytes) runs past the end of the file", i, size);

@@ -2,14 +2,9 @@
 #include "data/SoundChunks.h"
 
 #include "audio/Sound.h"
+#include "data/AudioChunks.h"
 #include "data/GameDataBlock.h"
 #include "console/Console.h"
-
-namespace {
-
-constexpr uint32_t kSoundChunksSoundWords = 9;
-
-}  // namespace
 
 bool Sound_Init(uint32_t payload, uint32_t length)
 {
@@ -27,7 +22,7 @@ bool Sound_Init(uint32_t payload, uint32_t length)
         const char* name = nullptr;
         const char* extension = nullptr;
         const char* file = nullptr;
-        if (!reader.Range(record, kSoundChunksSoundWords * 4, "sound record") ||
+        if (!reader.Range(record, AUDIO_SOUND_RECORD_WORDS * 4, "sound record") ||
             !reader.Text(DataReader::RawU32(record), &name, "sound name") ||
             !reader.Text(DataReader::RawU32(record + 8), &extension, "sound extension") ||
             !reader.Text(DataReader::RawU32(record + 12), &file, "sound file name"))

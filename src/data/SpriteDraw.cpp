@@ -19,15 +19,10 @@
 #include "render/LegacyTransform.h"
 #include "render/TextureTable.h"
 #include "vm/InstanceRecord.h"
+#include "vm/Pi.h"
 #include "vm/Profiler.h"
 
 CInstance* DrawnInstance = nullptr;
-
-namespace {
-
-constexpr float kSpriteDrawPi = 3.1415927f;
-
-}  // namespace
 
 bool Sprite_WithinCull(float x, float y, float r, int left, int top, int right, int bottom)
 {
@@ -102,7 +97,7 @@ void CSprite::DrawExt(float frame, float x, float y, float xScale, float yScale,
                         colour, alpha);
         return;
     }
-    const float radians = angle * kSpriteDrawPi / 180.0f;
+    const float radians = angle * PI_FLOAT / 180.0f;
     bool drawn;
     if (pageEntries != nullptr)
         drawn = TexturePageEntry_DrawScaled(pageEntries[n], static_cast<float>(xOrigin), static_cast<float>(yOrigin), x,
@@ -192,7 +187,7 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float w, float h
     if (frameCount < 1 || kind != SPRITE_BITMAP)
         return;
     const int32_t n = Sprite_WrapFrame(frame, frameCount);
-    const float radians = angle * kSpriteDrawPi / 180.0f;
+    const float radians = angle * PI_FLOAT / 180.0f;
     if (!g_SpriteCullingOff) {
         const float c = std::cos(radians);
         const float s = std::sin(radians);

@@ -12,6 +12,10 @@
 
 #include <cstdint>
 
+// The size of a texture-page entry record (TPAG's, and the one a
+// background or a font record points at).
+constexpr uint32_t TEXTURE_PAGE_ENTRY_BYTES = 22;
+
 class CBitmap32;
 struct TexturePageEntry;
 

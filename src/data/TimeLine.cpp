@@ -6,6 +6,7 @@
 
 #include "data/AssetTable.h"
 #include "data/GameDataBlock.h"
+#include "data/Objects.h"
 #include "vm/Code.h"
 #include "vm/GameObject.h"
 #include "vm/MemoryManager.h"
@@ -18,7 +19,6 @@ namespace {
 AssetTable<CTimeLine> s_timelines;
 
 // The word of an action record that holds the code index.
-constexpr uint32_t kTimeLineActionCodeWord = 8;
 
 }  // namespace
 
@@ -62,7 +62,7 @@ bool CTimeLine::LoadFromChunk(uint32_t record, int32_t index)
         int32_t code = -1;
         if (!reader.List(DataReader::RawU32(moment + 4), &actions, &entries, what))
             return false;
-        if (actions > 0 && !reader.I32(DataReader::RawU32(entries) + 4 * kTimeLineActionCodeWord, &code, what))
+        if (actions > 0 && !reader.I32(DataReader::RawU32(entries) + 4 * OBJECT_ACTION_CODE_WORD, &code, what))
             return false;
         m_moments[m_count].time = DataReader::RawI32(moment);
         m_moments[m_count].event = new CObjectEvent(code >= 0 ? new CCode(code, 0) : nullptr, -1);

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int32_t kMaxPoints = 65536;
-constexpr float kTwip = 0.05f;
 // Stencil comparison and operation values of the render-state cache.
 constexpr int32_t kStencilAlways = 8, kStencilEqual = 3;
 constexpr int32_t kStencilKeep = 1, kStencilIncrement = 7, kStencilDecrement = 8;
@@ -128,7 +127,7 @@ struct SamplerSave {
 Matrix PlacementMatrix(float x, float y, float xScale, float yScale, float angle)
 {
     return Matrix_Multiply(
-        Matrix_Multiply(Matrix_Scaling(kTwip * xScale, kTwip * yScale, 1.0f), Matrix_RotationZ(angle)),
+        Matrix_Multiply(Matrix_Scaling(VECTOR_TWIP * xScale, VECTOR_TWIP * yScale, 1.0f), Matrix_RotationZ(angle)),
         Matrix_Translation(x, y, 0.0f));
 }
 
@@ -458,7 +457,7 @@ void CSprite::DrawVectorFrame(int32_t n, float xo, float yo, float x, float y, f
     for (int32_t k = 0; k < 3; ++k)
         fringeBytes[k] = colourBytes[k];
     fringeBytes[3] = 0;
-    const Matrix frameMatrix = Matrix_Multiply(Matrix_Translation(-xo / kTwip, -yo / kTwip, 0.0f),
+    const Matrix frameMatrix = Matrix_Multiply(Matrix_Translation(-xo / VECTOR_TWIP, -yo / VECTOR_TWIP, 0.0f),
                                                PlacementMatrix(x, y, xScale, yScale, angle));
     std::vector<const VectorPlacedItem*> open;
     for (const VectorPlacedItem& item : frame.items) {

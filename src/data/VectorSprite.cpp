@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr float kVectorSpriteTwip = 0.05f;
 // Bitmaps and masks larger than this on a side are refused: no exported
 // sprite comes near it, and it keeps width x height x 4 inside 32 bits.
 constexpr int32_t kVectorSpriteMaxSide = 16384;
@@ -624,10 +623,10 @@ bool CSprite::LoadSWF(const uint8_t* blob, uint32_t size, int32_t xOriginArg, in
     // 3, 4. Timeline and frames.
     in.Word("timeline");
     const int32_t frames = in.Count("frame count", 20);
-    timeline->left = in.Coordinate("timeline bound", kVectorSpriteTwip);
-    timeline->right = in.Coordinate("timeline bound", kVectorSpriteTwip);
-    timeline->top = in.Coordinate("timeline bound", kVectorSpriteTwip);
-    timeline->bottom = in.Coordinate("timeline bound", kVectorSpriteTwip);
+    timeline->left = in.Coordinate("timeline bound", VECTOR_TWIP);
+    timeline->right = in.Coordinate("timeline bound", VECTOR_TWIP);
+    timeline->top = in.Coordinate("timeline bound", VECTOR_TWIP);
+    timeline->bottom = in.Coordinate("timeline bound", VECTOR_TWIP);
     const int32_t maskTotal = in.Word("mask count");
     maskWidth = in.Word("mask size");
     maskHeight = in.Word("mask size");
@@ -639,10 +638,10 @@ bool CSprite::LoadSWF(const uint8_t* blob, uint32_t size, int32_t xOriginArg, in
     timeline->frames.resize(static_cast<size_t>(frames));
     for (auto& frame : timeline->frames) {
         const int32_t placed = in.Count("placed item count", 100);
-        frame.left = in.Coordinate("frame bound", kVectorSpriteTwip);
-        frame.right = in.Coordinate("frame bound", kVectorSpriteTwip);
-        frame.top = in.Coordinate("frame bound", kVectorSpriteTwip);
-        frame.bottom = in.Coordinate("frame bound", kVectorSpriteTwip);
+        frame.left = in.Coordinate("frame bound", VECTOR_TWIP);
+        frame.right = in.Coordinate("frame bound", VECTOR_TWIP);
+        frame.top = in.Coordinate("frame bound", VECTOR_TWIP);
+        frame.bottom = in.Coordinate("frame bound", VECTOR_TWIP);
         frame.items.resize(static_cast<size_t>(placed));
         for (auto& p : frame.items)
             ReadPlacedItem(&in, itemCount, &p);

@@ -21,6 +21,9 @@
 
 struct GPUTexture;
 
+// A twip (the vector format's unit of length) in pixels.
+constexpr float VECTOR_TWIP = 0.05f;
+
 enum VectorItemType : int32_t { VECTOR_ITEM_OTHER = 0, VECTOR_ITEM_SHAPE = 1, VECTOR_ITEM_BITMAP = 2 };
 enum VectorFillKind : int32_t { VECTOR_FILL_SOLID = 1, VECTOR_FILL_GRADIENT = 2, VECTOR_FILL_BITMAP = 3 };
 

@@ -38,18 +38,6 @@ uint8_t* InstructionAt(int32_t codeIndex, int32_t offset)
     return buffer->code + offset;
 }
 
-uint32_t WordAt(const uint8_t* at)
-{
-    uint32_t word;
-    memcpy(&word, at, 4);
-    return word;
-}
-
-void PutWord(uint8_t* at, uint32_t word)
-{
-    memcpy(at, &word, 4);
-}
-
 Breakpoint* Find(int32_t codeIndex, int32_t offset)
 {
     for (int i = 0; i < BREAKPOINT_USABLE; ++i) {
@@ -86,7 +74,7 @@ bool Breakpoint_Add(int32_t codeIndex, int32_t offset, const uint8_t* condition,
             continue;
         entry.codeIndex = codeIndex;
         entry.offset = offset;
-        entry.savedWord = WordAt(at);
+        entry.savedWord = Bytecode_WordAt(at);
         entry.condition.assign(condition, condition + conditionSize);
         return true;
     }
@@ -99,8 +87,8 @@ void Breakpoint_Remove(int32_t codeIndex, int32_t offset)
     if (entry == nullptr)
         return;
     uint8_t* at = InstructionAt(codeIndex, offset);
-    if (at != nullptr && WordAt(at) == BREAK_WORD)
-        PutWord(at, entry->savedWord);
+    if (at != nullptr && Bytecode_WordAt(at) == BREAK_WORD)
+        Bytecode_PutWord(at, entry->savedWord);
     *entry = Breakpoint();
 }
 
@@ -125,7 +113,7 @@ void Breakpoints_Apply()
         if (entry.codeIndex == -1)
             continue;
         if (uint8_t* at = InstructionAt(entry.codeIndex, entry.offset))
-            PutWord(at, BREAK_WORD);
+            Bytecode_PutWord(at, BREAK_WORD);
     }
 }
 
@@ -137,8 +125,8 @@ void Breakpoints_RestoreCode()
         uint8_t* at = InstructionAt(entry.codeIndex, entry.offset);
         // Only a break word of ours is put back: the code may have been
         // loaded afresh since it was written.
-        if (at != nullptr && WordAt(at) == BREAK_WORD)
-            PutWord(at, entry.savedWord);
+        if (at != nullptr && Bytecode_WordAt(at) == BREAK_WORD)
+            Bytecode_PutWord(at, entry.savedWord);
     }
 }
 

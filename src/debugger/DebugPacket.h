@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+// The id a packet gives local variable slot n: this base plus n (an
+// instance variable's is its user-variable id, VARIABLE_ID_USER_BASE plus
+// its slot).
+constexpr int32_t DEBUG_LOCAL_ID_BASE = 200000;
+
 class DebugPacketWriter {
 public:
     void U8(uint8_t value) { Put(&value, 1); }

@@ -29,8 +29,6 @@ constexpr uint32_t kFormatVersion = 9;
 constexpr uint32_t kPlatformType = 0;
 constexpr uint32_t kNoCode = 0xFFFFFFFFu;
 constexpr int32_t kEventTypes = 15;
-constexpr int32_t kInstanceIdBase = 100000;
-constexpr int32_t kLocalIdBase = 200000;
 // Room instance records: the word of the creation code's table position.
 constexpr uint32_t kInstanceCreationWord = 4 * ROOM_INSTANCE_CREATION_CODE_WORD;
 
@@ -244,7 +242,7 @@ void NameSection(DebugPacketWriter& out)
         const char* name = VarId_SlotName(-1, n);
         if (name == nullptr)
             continue;
-        out.S32(n + kInstanceIdBase);
+        out.S32(n + VARIABLE_ID_USER_BASE);
         out.CountedString(name);
         ++named;
     }
@@ -256,7 +254,7 @@ void NameSection(DebugPacketWriter& out)
         out.CountedString(VarId_LocalList(i, &count, &names));
         out.U32(static_cast<uint32_t>(count));
         for (int32_t n = 0; n < count; ++n) {
-            out.S32(n + kLocalIdBase);
+            out.S32(n + DEBUG_LOCAL_ID_BASE);
             out.CountedString(names[n]);
         }
     }

@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int32_t kDebugVariablesInstanceIdBase = 100000;
-constexpr int32_t kDebugVariablesLocalIdBase = 200000;
 // Globals above this are never sent with a name.
 constexpr int32_t kLastNamedGlobal = 99999;
 // Script calls listed per run of code.
@@ -212,7 +210,7 @@ void WriteStackLocals(DebugPacketWriter& out, const ScriptValue* slots, int32_t 
 {
     out.U32(static_cast<uint32_t>(count));
     for (int32_t slot = 0; slot < count; ++slot) {
-        out.S32(slot + kDebugVariablesLocalIdBase);
+        out.S32(slot + DEBUG_LOCAL_ID_BASE);
         Debug_WriteValue(out, &slots[slot]);
     }
 }
@@ -245,7 +243,7 @@ void WriteInstance(DebugPacketWriter& out, CInstance* instance)
         const Field layer = {"layer", kF32, 0};
         WriteFields(out, instance, &layer, 1);
     }
-    WriteMembers(out, record, kDebugVariablesInstanceIdBase, false);
+    WriteMembers(out, record, VARIABLE_ID_USER_BASE, false);
 }
 
 // The id of an instance, 0 for none or another kind of object.
@@ -331,7 +329,7 @@ void WriteCallerLevel(DebugPacketWriter& out, const VMFrame* frame, const VMCall
         WriteStackLocals(out, reinterpret_cast<const ScriptValue*>(below) - record->savedLocalsState,
                          record->savedLocalsState);
     else
-        WriteMembers(out, record->savedLocals, kDebugVariablesLocalIdBase, true);
+        WriteMembers(out, record->savedLocals, DEBUG_LOCAL_ID_BASE, true);
 }
 
 // The script calls in progress in a run, innermost first: each level is
@@ -368,7 +366,7 @@ void WriteRunLevel(DebugPacketWriter& out, const VMFrame* frame)
     if (frame->stackLocals != nullptr)
         WriteStackLocals(out, frame->stackLocals, frame->stackLocalCount);
     else
-        WriteMembers(out, frame->locals, kDebugVariablesLocalIdBase, true);
+        WriteMembers(out, frame->locals, DEBUG_LOCAL_ID_BASE, true);
 }
 
 void WriteCallStack(DebugPacketWriter& out, const VMFrame* paused)
@@ -500,7 +498,7 @@ void WritePausedFrame(DebugPacketWriter& out, int32_t flags)
     else if (frame->stackLocals != nullptr)
         WriteStackLocals(out, frame->stackLocals, frame->stackLocalCount);
     else
-        WriteMembers(out, frame->locals, kDebugVariablesLocalIdBase, true);
+        WriteMembers(out, frame->locals, DEBUG_LOCAL_ID_BASE, true);
     CInstance* self = frame->self;
     if ((flags & kSelfBuiltins) != 0 && InstanceId(self) != 0) {
         out.U32(1);

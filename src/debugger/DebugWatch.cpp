@@ -12,6 +12,7 @@
 #include "debugger/DebugData.h"
 #include "debugger/DebugStructure.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/Bytecode.h"
 #include "vm/Code.h"
 #include "vm/DebugLink.h"
 #include "vm/RuntimeError.h"
@@ -50,18 +51,6 @@ uint8_t* Operand(std::vector<uint8_t>& code, uint32_t offset)
     return code.data() + offset + 4;
 }
 
-void DebugWatchPutWord(uint8_t* at, uint32_t word)
-{
-    memcpy(at, &word, 4);
-}
-
-uint32_t DebugWatchWordAt(const uint8_t* at)
-{
-    uint32_t word;
-    memcpy(&word, at, 4);
-    return word;
-}
-
 // Reads a compiled expression and makes its bytecode ready to run from the
 // paused code; false for a malformed one.
 bool Compile(DebugPacketReader& in, const char* scriptName, std::vector<uint8_t>* code, int32_t* localCount)
@@ -88,7 +77,7 @@ bool Compile(DebugPacketReader& in, const char* scriptName, std::vector<uint8_t>
             if (operand == nullptr || kind > 3)
                 return false;
             const int32_t id = VarId_FindByScope(name.c_str(), static_cast<int32_t>(kind), scriptName);
-            DebugWatchPutWord(operand, (DebugWatchWordAt(operand) & ~kIdMask) | (static_cast<uint32_t>(id) & kIdMask));
+            Bytecode_PutWord(operand, (Bytecode_WordAt(operand) & ~kIdMask) | (static_cast<uint32_t>(id) & kIdMask));
         }
     }
     const uint32_t functions = in.U32();
@@ -104,7 +93,7 @@ bool Compile(DebugPacketReader& in, const char* scriptName, std::vector<uint8_t>
             uint8_t* operand = Operand(*code, in.U32());
             if (operand == nullptr)
                 return false;
-            DebugWatchPutWord(operand, static_cast<uint32_t>(id));
+            Bytecode_PutWord(operand, static_cast<uint32_t>(id));
         }
     }
     const uint32_t locals = in.U32();
@@ -120,7 +109,7 @@ bool Compile(DebugPacketReader& in, const char* scriptName, std::vector<uint8_t>
         const uint32_t offset = in.U32();
         if (offset < 4 || (offset & 3) != 0 || static_cast<uint64_t>(offset) + 4 > code->size())
             return false;
-        DebugWatchPutWord(code->data() + offset - 4, kPushInt);
+        Bytecode_PutWord(code->data() + offset - 4, kPushInt);
     }
     return !in.Failed();
 }

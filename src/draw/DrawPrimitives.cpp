@@ -12,6 +12,7 @@
 #include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
+#include "vm/Pi.h"
 #include "vm/RuntimeError.h"
 
 namespace {
@@ -27,7 +28,7 @@ void BuildCircleTables()
 {
     const int32_t n = s_circle.precision;
     for (int32_t i = 0; i <= n; ++i) {
-        const double angle = static_cast<double>(i) * 2.0 * M_PI / static_cast<double>(n);
+        const double angle = static_cast<double>(i) * 2.0 * PI_DOUBLE / static_cast<double>(n);
         s_circle.cosTable[i] = static_cast<float>(std::cos(angle));
         s_circle.sinTable[i] = static_cast<float>(std::sin(angle));
     }

@@ -27,32 +27,18 @@ namespace {
 
 // ---- Words of the cache
 
-int32_t FloatBits(float value)
-{
-    int32_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float BitsFloat(int32_t bits)
-{
-    float value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 // A state word as scripts see it: a real-flagged word as its float, any
 // other as an unsigned number.
 double WordValue(int32_t word, bool real)
 {
-    return real ? static_cast<double>(BitsFloat(word)) : static_cast<double>(static_cast<uint32_t>(word));
+    return real ? static_cast<double>(GPUState_WordFloat(word)) : static_cast<double>(static_cast<uint32_t>(word));
 }
 
 // A script value as a state word: real-flagged states keep the float's
 // bits, the others the value as a signed 32-bit integer.
 int32_t ValueWord(const ScriptValue* values, int index, bool real)
 {
-    return real ? FloatBits(GetArgFloat(values, index)) : GetArgInt32(values, index);
+    return real ? GPUState_FloatWord(GetArgFloat(values, index)) : GetArgInt32(values, index);
 }
 
 bool StageValid(int32_t stage)
@@ -429,8 +415,8 @@ void F_GpuSetFog(ScriptValue* result, CInstance*, CInstance*, int argCount, Scri
     if (enable == 0)
         return;
     GPUState_SetRenderState(RS_FOGCOLOR, static_cast<int32_t>(0xFF000000u | (GetArgWord(values, 1) & 0xFFFFFFu)));
-    GPUState_SetRenderState(RS_FOGSTART, FloatBits(GetArgFloat(values, 2)));
-    GPUState_SetRenderState(RS_FOGEND, FloatBits(GetArgFloat(values, 3)));
+    GPUState_SetRenderState(RS_FOGSTART, GPUState_FloatWord(GetArgFloat(values, 2)));
+    GPUState_SetRenderState(RS_FOGEND, GPUState_FloatWord(GetArgFloat(values, 3)));
 }
 
 // ---- Sampler-state setters
@@ -489,7 +475,7 @@ void WriteSampler(const SamplerSetter& setter, int32_t stage, const ScriptValue*
         break;
     }
     case SamplerWrite::Real:
-        GPUState_SetSamplerState(stage, setter.kind, FloatBits(GetArgFloat(value, 0)));
+        GPUState_SetSamplerState(stage, setter.kind, GPUState_FloatWord(GetArgFloat(value, 0)));
         break;
     case SamplerWrite::Int:
     case SamplerWrite::Anisotropy:

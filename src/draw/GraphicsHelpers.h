@@ -24,6 +24,3 @@ void Value_ToTextBuffer(const ScriptValue* value, int32_t initialSize, char** te
 // cover.
 float GraphicsHelpers_RoomWidth();
 float GraphicsHelpers_RoomHeight();
-
-// The colour and scale the short drawing forms pass.
-constexpr uint32_t GRAPHICS_WHITE = 0xFFFFFF;

@@ -16,6 +16,7 @@
 #include "draw/Surface.h"
 #include "draw/Text.h"
 #include "instance/Instance.h"
+#include "render/Colour.h"
 #include "render/DrawState.h"
 #include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
@@ -101,7 +102,7 @@ void F_DrawSpritePart(ScriptValue*, CInstance* self, CInstance*, int argCount, S
     if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_part"))
         return;
     sprite->DrawPart(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgFloat(args, 5),
-                     GetArgFloat(args, 6), GetArgFloat(args, 7), 1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
+                     GetArgFloat(args, 6), GetArgFloat(args, 7), 1.0f, 1.0f, COLOUR_WHITE, Draw_GetAlpha());
 }
 void F_DrawSpritePartExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -138,7 +139,7 @@ void F_DrawSpriteStretched(ScriptValue*, CInstance* self, CInstance*, int argCou
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawStretched(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-                              GetArgFloat(args, 5), GRAPHICS_WHITE, Draw_GetAlpha());
+                              GetArgFloat(args, 5), COLOUR_WHITE, Draw_GetAlpha());
 }
 void F_DrawSpriteStretchedExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -156,7 +157,7 @@ void F_DrawSpriteTiled(ScriptValue*, CInstance* self, CInstance*, int argCount, 
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawTiled(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), 1.0f, 1.0f, true, true, 0.0f, 0.0f,
-                          GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
+                          GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), COLOUR_WHITE, Draw_GetAlpha());
 }
 void F_DrawSpriteTiledExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -257,7 +258,7 @@ void F_DrawBackgroundPart(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
 {
     if (argCount < 7)
         return;
-    DrawBackgroundPart(args, 1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
+    DrawBackgroundPart(args, 1.0f, 1.0f, COLOUR_WHITE, Draw_GetAlpha());
 }
 void F_DrawBackgroundPartExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -281,7 +282,7 @@ void F_DrawBackgroundStretched(ScriptValue*, CInstance*, CInstance*, int argCoun
 {
     if (argCount < 5)
         return;
-    DrawBackgroundStretched(args, GRAPHICS_WHITE, Draw_GetAlpha());
+    DrawBackgroundStretched(args, COLOUR_WHITE, Draw_GetAlpha());
 }
 void F_DrawBackgroundStretchedExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -305,7 +306,7 @@ void F_DrawBackgroundTiled(ScriptValue*, CInstance*, CInstance*, int argCount, S
 {
     if (argCount < 3)
         return;
-    DrawBackgroundTiled(args, 1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
+    DrawBackgroundTiled(args, 1.0f, 1.0f, COLOUR_WHITE, Draw_GetAlpha());
 }
 void F_DrawBackgroundTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -360,7 +361,7 @@ void F_DrawSurfacePart(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
     if (argCount < 7)
         return;
     Surface_DrawPart(GetArgInt32(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-                     GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), 1.0f, 1.0f, GRAPHICS_WHITE,
+                     GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), 1.0f, 1.0f, COLOUR_WHITE,
                      Draw_GetAlpha());
 }
 void F_DrawSurfacePartExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -378,7 +379,7 @@ void F_DrawSurfaceStretched(ScriptValue*, CInstance*, CInstance*, int argCount, 
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawStretched(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-                              GetArgFloat(args, 4), GRAPHICS_WHITE, Draw_GetAlpha());
+                              GetArgFloat(args, 4), COLOUR_WHITE, Draw_GetAlpha());
 }
 void F_DrawSurfaceStretchedExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -396,7 +397,7 @@ void F_DrawSurfaceTiled(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawTiled(id, GetArgFloat(args, 1), GetArgFloat(args, 2), 1.0f, 1.0f, true, true, 0.0f, 0.0f,
-                          GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
+                          GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), COLOUR_WHITE, Draw_GetAlpha());
 }
 void F_DrawSurfaceTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {

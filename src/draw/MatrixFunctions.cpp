@@ -10,6 +10,7 @@
 #include "render/Matrix.h"
 #include "render/TransformStack.h"
 #include "vm/BuiltinApi.h"
+#include "vm/Pi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
@@ -17,7 +18,6 @@
 namespace {
 
 // Degrees to radians as the drawing code has always converted them.
-constexpr float kDegToRad = 0.017453292f;
 
 constexpr int kStackTop = 50;
 Matrix s_stack[kStackTop + 1];
@@ -125,9 +125,9 @@ void F_MatrixBuild(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     float v[9];
     for (int i = 0; i < 9; ++i)
         v[i] = GetArgFloat(args, i);
-    const float a = -v[3] * kDegToRad;
-    const float b = -v[4] * kDegToRad;
-    const float c = -v[5] * kDegToRad;
+    const float a = -v[3] * PI_RADIANS_PER_DEGREE;
+    const float b = -v[4] * PI_RADIANS_PER_DEGREE;
+    const float c = -v[5] * PI_RADIANS_PER_DEGREE;
     const float sa = static_cast<float>(std::sin(static_cast<double>(a)));
     const float ca = static_cast<float>(std::cos(static_cast<double>(a)));
     const float sb = static_cast<float>(std::sin(static_cast<double>(b)));
@@ -196,7 +196,8 @@ void F_MatrixBuildProjectionPerspectiveFov(ScriptValue* result, CInstance*, CIns
         ReportRuntimeError("matrix_build_projection_perspective_fov() - can't have fov or aspect of zero", true);
         return;
     }
-    SetMatrixResult(result, Matrix_PerspectiveFov(fov * kDegToRad, aspect, GetArgFloat(args, 2), GetArgFloat(args, 3)));
+    SetMatrixResult(
+        result, Matrix_PerspectiveFov(fov * PI_RADIANS_PER_DEGREE, aspect, GetArgFloat(args, 2), GetArgFloat(args, 3)));
 }
 
 void F_MatrixMultiply(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)

@@ -7,12 +7,7 @@
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
 #include "room/Camera.h"
-
-namespace {
-
-constexpr float kDegreesToRadians = 0.017453292f;
-
-}  // namespace
+#include "vm/Pi.h"
 
 void Render_SetCameraView(float x, float y, float width, float height, float angle, CCamera* camera)
 {
@@ -34,7 +29,7 @@ void Render_SetCameraView(float x, float y, float width, float height, float ang
         CameraCache_Store(*camera);
         return;
     }
-    const float a = -angle * kDegreesToRadians;
+    const float a = -angle * PI_RADIANS_PER_DEGREE;
     const float eye[3] = {x + width / 2.0f, y + height / 2.0f, -width};
     const float at[3] = {x + width / 2.0f, y + height / 2.0f, 0.0f};
     const float up[3] = {std::sin(a), std::cos(a), 0.0f};

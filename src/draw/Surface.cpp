@@ -16,6 +16,7 @@
 #include "render/VertexBuilder.h"
 #include "room/Camera.h"
 #include "vm/HashTable.h"
+#include "vm/Pi.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/Variables.h"
@@ -24,7 +25,6 @@ AppSurfaceSize g_AppSurface;
 
 namespace {
 
-constexpr float kSurfaceDegreesToRadians = 0.017453292f;
 // Render targets of the default 32-bit format.
 constexpr int kDefaultFormat = 4;
 
@@ -440,7 +440,7 @@ bool Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, f
 {
     const Surface* surface = Surface_Get(id);
     return surface != nullptr && Texture_DrawScaled(surface->texture, 0.0f, 0.0f, x, y, xScale, yScale,
-                                                    angle * kSurfaceDegreesToRadians, colour, alpha);
+                                                    angle * PI_RADIANS_PER_DEGREE, colour, alpha);
 }
 
 bool Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha)
@@ -468,7 +468,7 @@ bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float h
 {
     const Surface* surface = Surface_Get(id);
     return surface != nullptr && Texture_DrawGeneral(surface->texture, left, top, width, height, x, y, xScale, yScale,
-                                                     angle * kSurfaceDegreesToRadians, c1, c2, c3, c4, alpha);
+                                                     angle * PI_RADIANS_PER_DEGREE, c1, c2, c3, c4, alpha);
 }
 
 bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, bool tileHorizontally,

@@ -16,6 +16,7 @@
 #include "render/TextureTable.h"
 #include "render/RenderServices.h"
 #include "vm/MemoryManager.h"
+#include "vm/Pi.h"
 #include "vm/TextConvert.h"
 
 namespace {
@@ -251,7 +252,7 @@ void DrawTransformedLines(float x, float y, char* text, int32_t separation, int3
     CFontVT* font = Text_DrawingFont();
     Text_SplitLines(font, text, maxWidth, &s_lines);
     separation = SeparationFor(font, separation);
-    const double radians = angle * M_PI / 180.0;
+    const double radians = angle * PI_DOUBLE / 180.0;
     const float s = static_cast<float>(std::sin(radians));
     const float c = static_cast<float>(std::cos(radians));
     const float stepX = s * yscale * static_cast<float>(separation);

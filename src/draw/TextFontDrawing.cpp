@@ -17,6 +17,7 @@
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
+#include "vm/Pi.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ void CFontVT::DrawTextTransformed(float x, float y, const char16_t* text, float 
         DrawLineTexture(*this, x, y - m_yOffset * yscale, text, xscale, yscale, m_texelInset, colours);
         return;
     }
-    const float r = angle * 0.017453292f;
+    const float r = angle * PI_RADIANS_PER_DEGREE;
     const float sn = std::sin(r);
     const float cs = std::cos(r);
     DrawLineRotated(*this, x - sn * yscale * m_yOffset, y - cs * yscale * m_yOffset, text, xscale, yscale, sn, cs,
@@ -271,7 +272,7 @@ void CFontVT::DrawTextTransformedColour(float x, float y, const char16_t* text, 
     if (m_spriteIndex >= 0 && sprite == nullptr)
         return;
     const int32_t width = TextWidth(text);
-    const float r = angle * 0.017453292f;
+    const float r = angle * PI_RADIANS_PER_DEGREE;
     const float sn = std::sin(r);
     const float cs = std::cos(r);
     float penX = x - sn * yscale * m_yOffset;

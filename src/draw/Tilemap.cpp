@@ -6,14 +6,13 @@
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
 #include "draw/Tileset.h"
+#include "render/Colour.h"
 #include "render/DrawState.h"
 #include "render/VertexBuilder.h"
 #include "room/Layer.h"
 #include "room/LayerElement.h"
 
 namespace {
-
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 // The corner texture coordinates of a tile (top-left, top-right,
 // bottom-left, bottom-right) after mirror, flip and rotate, in that order.
@@ -47,12 +46,12 @@ void WriteQuad(Vertex24* v, float x0, float y0, float width, float height, float
 {
     const float x1 = x0 + width;
     const float y1 = y0 + height;
-    v[0] = {uv[0][0], uv[0][1], kWhite, x0, y0, z};
-    v[1] = {uv[1][0], uv[1][1], kWhite, x1, y0, z};
-    v[2] = {uv[2][0], uv[2][1], kWhite, x0, y1, z};
-    v[3] = {uv[2][0], uv[2][1], kWhite, x0, y1, z};
-    v[4] = {uv[1][0], uv[1][1], kWhite, x1, y0, z};
-    v[5] = {uv[3][0], uv[3][1], kWhite, x1, y1, z};
+    v[0] = {uv[0][0], uv[0][1], COLOUR_OPAQUE_WHITE, x0, y0, z};
+    v[1] = {uv[1][0], uv[1][1], COLOUR_OPAQUE_WHITE, x1, y0, z};
+    v[2] = {uv[2][0], uv[2][1], COLOUR_OPAQUE_WHITE, x0, y1, z};
+    v[3] = {uv[2][0], uv[2][1], COLOUR_OPAQUE_WHITE, x0, y1, z};
+    v[4] = {uv[1][0], uv[1][1], COLOUR_OPAQUE_WHITE, x1, y0, z};
+    v[5] = {uv[3][0], uv[3][1], COLOUR_OPAQUE_WHITE, x1, y1, z};
 }
 
 // The tile id a cell shows in an animation frame; 0 draws nothing.

@@ -11,6 +11,7 @@
 #include "ds/StringFunctions.h"
 #include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
+#include "vm/Pi.h"
 #include "vm/Random.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr float PI_F = 3.1415927410125732f;
 // Single-precision results below this magnitude read as exactly 0.
 constexpr float SNAP_ZERO = 9.9999997e-06f;
 // lengthdir results within this of the integer below their magnitude snap
@@ -413,12 +413,12 @@ double Atan(double x)
 
 float ToRadiansF(float degrees)
 {
-    return degrees * PI_F / 180.0f;
+    return degrees * PI_FLOAT / 180.0f;
 }
 
 float ToDegreesF(float radians)
 {
-    return radians * 180.0f / PI_F;
+    return radians * 180.0f / PI_FLOAT;
 }
 
 template <double (*Op)(double)>
@@ -617,7 +617,7 @@ float PointDirection(float x1, float y1, float x2, float y2)
     if (dx == 0.0f)
         return dy > 0.0f ? 270.0f : dy < 0.0f ? 90.0f : 0.0f;
     float a = static_cast<float>(std::atan2(static_cast<double>(dy), static_cast<double>(dx)));
-    a = a * 180.0f / PI_F;
+    a = a * 180.0f / PI_FLOAT;
     return a > 0.0f ? 360.0f - a : -a;
 }
 

@@ -14,10 +14,12 @@
 
 #include <cstdint>
 
+#include "vm/Pi.h"
+
 class CInstance;
 struct ScriptValue;
 
-constexpr double MATH_PI = 3.1415927410125732;
+constexpr double MATH_PI = PI_FLOAT;
 
 // Whether (px, py) lies in the triangle: its edges from corner 1 count as
 // inside, the far edge from corner 2 to corner 3 as outside. A triangle

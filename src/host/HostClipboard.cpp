@@ -3,23 +3,16 @@
 
 #include <SDL.h>
 
-namespace {
-
-bool VideoRunning()
-{
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
-}
-
-}  // namespace
+#include "host/HostWindow.h"
 
 bool HostClipboard_HasText()
 {
-    return VideoRunning() && SDL_HasClipboardText() == SDL_TRUE;
+    return HostVideo_IsRunning() && SDL_HasClipboardText() == SDL_TRUE;
 }
 
 char* HostClipboard_GetText()
 {
-    if (!VideoRunning() || SDL_HasClipboardText() != SDL_TRUE)
+    if (!HostVideo_IsRunning() || SDL_HasClipboardText() != SDL_TRUE)
         return nullptr;
     char* text = SDL_GetClipboardText();
     if (text != nullptr && text[0] == '\0') {
@@ -36,7 +29,7 @@ void HostClipboard_Free(char* text)
 
 bool HostClipboard_SetText(const char* text)
 {
-    if (!VideoRunning())
+    if (!HostVideo_IsRunning())
         return false;
     return SDL_SetClipboardText(text != nullptr ? text : "") == 0;
 }

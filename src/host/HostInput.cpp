@@ -4,13 +4,9 @@
 #include <SDL.h>
 
 #include "host/HostKeys.h"
+#include "host/HostWindow.h"
 
 namespace {
-
-bool HostInputVideoRunning()
-{
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
-}
 
 // The sided modifier keys, which the key-code table folds into 16, 17 and
 // 18.
@@ -40,13 +36,13 @@ void HostInput_GetCursorPosition(int* x, int* y)
 {
     *x = 0;
     *y = 0;
-    if (HostInputVideoRunning())
+    if (HostVideo_IsRunning())
         SDL_GetGlobalMouseState(x, y);
 }
 
 bool HostInput_IsKeyHeld(int virtualKey)
 {
-    if (!HostInputVideoRunning() || virtualKey <= 0 || virtualKey > 255)
+    if (!HostVideo_IsRunning() || virtualKey <= 0 || virtualKey > 255)
         return false;
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
@@ -77,6 +73,6 @@ void HostInput_SetNumLock(bool on)
 
 void HostInput_WarpMouse(HostWindow* window, int x, int y)
 {
-    if (HostInputVideoRunning() && window != nullptr)
+    if (HostVideo_IsRunning() && window != nullptr)
         SDL_WarpMouseInWindow(reinterpret_cast<SDL_Window*>(window), x, y);
 }

@@ -403,6 +403,11 @@ void HostVideo_Stop()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+bool HostVideo_IsRunning()
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
+
 bool HostVideo_IsOffscreen()
 {
     const char* driver = SDL_GetCurrentVideoDriver();

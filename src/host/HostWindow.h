@@ -25,6 +25,8 @@ bool HostVideo_Start();
 // Stops the video system and unloads its GL library; every window must be
 // destroyed first.
 void HostVideo_Stop();
+// True while the video system runs.
+bool HostVideo_IsRunning();
 // True while the video system runs without a display a person can see.
 bool HostVideo_IsOffscreen();
 

@@ -11,14 +11,9 @@
 #include "data/SpriteTable.h"
 #include "instance/CollisionTree.h"
 #include "instance/Instance.h"
+#include "vm/Pi.h"
 #include "vm/ValueConvert.h"
 #include "vm/Profiler.h"
-
-namespace {
-
-constexpr double kPi = 3.1415927;
-
-}  // namespace
 
 CSprite* BoundingBox_CollisionSprite(const CInstance* instance)
 {
@@ -101,7 +96,7 @@ void Compute_BoundingBox(CInstance* instance, bool updateTree)
             const double Rr = (std::max(l, r) - sprite->xOrigin + 1) * xscale;
             const double T = (std::min(t, b) - sprite->yOrigin) * yscale;
             const double B = (std::max(t, b) - sprite->yOrigin + 1) * yscale;
-            const double a = instance->m_imageAngle * kPi / 180.0;
+            const double a = instance->m_imageAngle * PI_DECIMAL / 180.0;
             const double c = std::cos(a);
             const double s = std::sin(a);
             left = BoundingBox_Round(x + std::min(c * L, c * Rr) + std::min(s * T, s * B));

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr double kNoone = -4;
-constexpr int32_t kAll = -3;
 
 void SetInstance(ScriptValue* result, const CInstance* instance)
 {
@@ -201,7 +200,7 @@ void F_PlaceEmpty(ScriptValue* result, CInstance* self, CInstance*, int argCount
     Result_SetTruth(result, false);
     if (argCount < 2)
         return;
-    const int32_t target = argCount == 3 ? GetArgInt32(args, 2) : kAll;
+    const int32_t target = argCount == 3 ? GetArgInt32(args, 2) : COMMAND_TARGET_ALL;
     Result_SetTruth(result,
                     Command_PlaceEmpty(Instance_FromSelf(self), GetArgFloat(args, 0), GetArgFloat(args, 1), target));
 }
@@ -226,7 +225,7 @@ void F_PositionEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, 
     Result_SetTruth(result, false);
     if (argCount < 2)
         return;
-    Result_SetTruth(result, !Command_PositionMeeting(GetArgFloat(args, 0), GetArgFloat(args, 1), kAll));
+    Result_SetTruth(result, !Command_PositionMeeting(GetArgFloat(args, 0), GetArgFloat(args, 1), COMMAND_TARGET_ALL));
 }
 
 void F_PositionMeeting(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)

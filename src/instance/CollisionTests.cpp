@@ -14,11 +14,6 @@
 
 namespace {
 
-int32_t Nearest(double value)
-{
-    return Trunc32(std::nearbyint(value));
-}
-
 // Brings the box up to date (a skeleton's every time: it moves with the
 // animation); false for a destroyed instance, which collides with nothing.
 bool Prologue(CInstance* instance)
@@ -43,8 +38,8 @@ struct SkeletonPose {
 SkeletonPose PoseOf(CInstance* instance)
 {
     return {instance->GetImageIndex(),
-            static_cast<float>(Nearest(instance->m_x)),
-            static_cast<float>(Nearest(instance->m_y)),
+            static_cast<float>(Nearest32(instance->m_x)),
+            static_cast<float>(Nearest32(instance->m_y)),
             instance->m_imageXScale,
             instance->m_imageYScale,
             instance->m_imageAngle};
@@ -104,14 +99,14 @@ bool CollisionTests_Point(CInstance* instance, float x, float y, bool precise)
         if (!precise || (instance->m_instanceFlags & INSTANCE_PRECISE) == 0)
             return true;
         const SkeletonPose p = PoseOf(instance);
-        return skeleton->CollisionPoint(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle, static_cast<float>(Nearest(x)),
-                                        static_cast<float>(Nearest(y)));
+        return skeleton->CollisionPoint(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle,
+                                        static_cast<float>(Nearest32(x)), static_cast<float>(Nearest32(y)));
     }
     if (!precise || !sprite->precise)
         return true;
-    MaskPlace at = PlaceOf(instance, Nearest(instance->m_x), Nearest(instance->m_y));
+    MaskPlace at = PlaceOf(instance, Nearest32(instance->m_x), Nearest32(instance->m_y));
     return sprite->CollisionPoint(at.image, at.box, at.x, at.y, instance->m_imageXScale, instance->m_imageYScale,
-                                  instance->m_imageAngle, Nearest(x), Nearest(y));
+                                  instance->m_imageAngle, Nearest32(x), Nearest32(y));
 }
 
 bool CollisionTests_Rectangle(CInstance* instance, float x1, float y1, float x2, float y2, bool precise)
@@ -127,14 +122,14 @@ bool CollisionTests_Rectangle(CInstance* instance, float x1, float y1, float x2,
         return false;
     if (!precise || (instance->m_instanceFlags & INSTANCE_PRECISE) == 0)
         return true;
-    const int32_t rectangle[4] = {Nearest(lowX), Nearest(lowY), Nearest(highX), Nearest(highY)};
+    const int32_t rectangle[4] = {Nearest32(lowX), Nearest32(lowY), Nearest32(highX), Nearest32(highY)};
     if (CSkeletonInstance* skeleton = SkeletonOf(instance)) {
         const SkeletonPose p = PoseOf(instance);
         return skeleton->CollisionRectangle(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle,
                                             static_cast<float>(rectangle[0]), static_cast<float>(rectangle[1]),
                                             static_cast<float>(rectangle[2]), static_cast<float>(rectangle[3]));
     }
-    MaskPlace at = PlaceOf(instance, Nearest(instance->m_x), Nearest(instance->m_y));
+    MaskPlace at = PlaceOf(instance, Nearest32(instance->m_x), Nearest32(instance->m_y));
     return sprite->CollisionRectangle(at.image, at.box, at.x, at.y, instance->m_imageXScale, instance->m_imageYScale,
                                       instance->m_imageAngle, rectangle);
 }
@@ -173,13 +168,13 @@ bool CollisionTests_Line(CInstance* instance, float x1, float y1, float x2, floa
         return true;
     if (CSkeletonInstance* skeleton = SkeletonOf(instance)) {
         const SkeletonPose p = PoseOf(instance);
-        return skeleton->CollisionLine(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle, static_cast<float>(Nearest(x1)),
-                                       static_cast<float>(Nearest(y1)), static_cast<float>(Nearest(x2)),
-                                       static_cast<float>(Nearest(y2)));
+        return skeleton->CollisionLine(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle,
+                                       static_cast<float>(Nearest32(x1)), static_cast<float>(Nearest32(y1)),
+                                       static_cast<float>(Nearest32(x2)), static_cast<float>(Nearest32(y2)));
     }
-    MaskPlace at = PlaceOf(instance, Nearest(instance->m_x), Nearest(instance->m_y));
+    MaskPlace at = PlaceOf(instance, Nearest32(instance->m_x), Nearest32(instance->m_y));
     return sprite->CollisionLine(at.image, at.box, at.x, at.y, instance->m_imageXScale, instance->m_imageYScale,
-                                 instance->m_imageAngle, Nearest(x1), Nearest(y1), Nearest(x2), Nearest(y2));
+                                 instance->m_imageAngle, Nearest32(x1), Nearest32(y1), Nearest32(x2), Nearest32(y2));
 }
 
 bool CollisionTests_Ellipse(CInstance* instance, float x1, float y1, float x2, float y2, bool precise)
@@ -189,9 +184,9 @@ bool CollisionTests_Ellipse(CInstance* instance, float x1, float y1, float x2, f
     if (!Prologue(instance) || MissesBox(instance, lowX, lowY, highX, highY))
         return false;
     // A flat ellipse is its rectangle.
-    if (Nearest(x1) == Nearest(x2) || Nearest(y1) == Nearest(y2))
+    if (Nearest32(x1) == Nearest32(x2) || Nearest32(y1) == Nearest32(y2))
         return CollisionTests_Rectangle(instance, x1, y1, x2, y2, precise);
-    const int32_t ellipse[4] = {Nearest(lowX), Nearest(lowY), Nearest(highX), Nearest(highY)};
+    const int32_t ellipse[4] = {Nearest32(lowX), Nearest32(lowY), Nearest32(highX), Nearest32(highY)};
     const float cx = (x1 + x2) / 2.0f;
     const float cy = (y1 + y2) / 2.0f;
     const int32_t l = instance->m_bboxLeft, t = instance->m_bboxTop;
@@ -215,7 +210,7 @@ bool CollisionTests_Ellipse(CInstance* instance, float x1, float y1, float x2, f
         const SkeletonPose p = PoseOf(instance);
         return skeleton->CollisionBox(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle, ellipse);
     }
-    MaskPlace at = PlaceOf(instance, Nearest(instance->m_x), Nearest(instance->m_y));
+    MaskPlace at = PlaceOf(instance, Nearest32(instance->m_x), Nearest32(instance->m_y));
     return sprite->CollisionEllipse(at.image, at.box, at.x, at.y, instance->m_imageXScale, instance->m_imageYScale,
                                     instance->m_imageAngle, ellipse);
 }

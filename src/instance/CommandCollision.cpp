@@ -16,15 +16,9 @@
 
 namespace {
 
-constexpr int32_t kCommandCollisionAll = -3;
 constexpr int32_t kFirstInstanceId = 100000;
 
 enum class QueryPath { None, Tree, Walk };
-
-bool IsLive(const CInstance* instance)
-{
-    return instance != nullptr && instance->IsActive();
-}
 
 bool HasMaskOrSprite(const CInstance* instance)
 {
@@ -35,7 +29,7 @@ void InsertLiveInstances(const SLinkedList<CInstance>& list, bool needsSprite)
 {
     for (auto* node = list.Head(); node != nullptr; node = node->next) {
         CInstance* instance = node->item;
-        if (IsLive(instance) && (instance->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) == 0 &&
+        if (Instance_IsLive(instance) && (instance->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) == 0 &&
             (!needsSprite || HasMaskOrSprite(instance)))
             CollisionTree_Insert(instance);
     }
@@ -47,7 +41,7 @@ QueryPath CollisionQuery_Prepare(int32_t target)
 {
     if (target >= kFirstInstanceId || !CollisionTree_InUse())
         return QueryPath::Walk;
-    if (target == kCommandCollisionAll) {
+    if (target == COMMAND_TARGET_ALL) {
         if (!CollisionTree_AllObjects) {
             CollisionTree_AllObjects = true;
             for (int32_t index = 0; index < Object_Count(); ++index) {
@@ -80,7 +74,7 @@ QueryPath CollisionQuery_Prepare(int32_t target)
 // matches nothing, with a note on the console.
 bool MatchesTarget(const CInstance* instance, int32_t target, const char* oddTargetNote)
 {
-    if (target == kCommandCollisionAll)
+    if (target == COMMAND_TARGET_ALL)
         return true;
     if (target >= kFirstInstanceId)
         return instance->m_id == target;
@@ -98,7 +92,7 @@ bool MatchesTarget(const CInstance* instance, int32_t target, const char* oddTar
 template <typename Visit>
 void WalkTarget(int32_t target, Visit visit)
 {
-    if (target == kCommandCollisionAll) {
+    if (target == COMMAND_TARGET_ALL) {
         for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;) {
             CInstance* next = instance->m_nextInRoom;
             if (!visit(instance))
@@ -140,7 +134,7 @@ CInstance* WalkQuery(CInstance* self, int32_t target, bool notMe, InstanceCollec
 {
     CInstance* first = nullptr;
     WalkTarget(target, [&](CInstance* instance) {
-        if (!IsLive(instance) || (notMe && instance == self) || !shape(instance))
+        if (!Instance_IsLive(instance) || (notMe && instance == self) || !shape(instance))
             return true;
         return Hit(instance, &first, collector);
     });
@@ -225,7 +219,7 @@ CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float
         return nullptr;
     CInstance* first = nullptr;
     CollisionTree_Get()->Search(TreeBox(x1, y1, x2, y2), [&](CInstance* instance) {
-        if (!IsLive(instance) || !MatchesTarget(instance, target, "not sure if this should happen") ||
+        if (!Instance_IsLive(instance) || !MatchesTarget(instance, target, "not sure if this should happen") ||
             (notMe && instance == self) || !shape(instance))
             return true;
         return Hit(instance, &first, collector);
@@ -247,7 +241,7 @@ CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, 
     }
     CInstance* first = nullptr;
     CollisionTree_Get()->SearchLine(x1, y1, x2, y2, [&](CInstance* instance) {
-        if (!IsLive(instance) || !MatchesTarget(instance, target, "not sure if this should happen") ||
+        if (!Instance_IsLive(instance) || !MatchesTarget(instance, target, "not sure if this should happen") ||
             (notMe && instance == self) || !shape(instance))
             return true;
         return Hit(instance, &first, collector);
@@ -268,7 +262,7 @@ CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t targ
                              [&](CInstance* instance) { return Collision_Instance(self, instance, true); });
         CInstance* first = nullptr;
         CollisionTree_Get()->Search(CommandCollisionBoxOf(self), [&](CInstance* instance) {
-            if (!IsLive(instance) || !MatchesTarget(instance, target, "Not sure if this should happen") ||
+            if (!Instance_IsLive(instance) || !MatchesTarget(instance, target, "Not sure if this should happen") ||
                 instance == self || !Collision_Instance(self, instance, true))
                 return true;
             return Hit(instance, &first, collector);
@@ -298,7 +292,7 @@ bool Command_PositionMeeting(float x, float y, int32_t target)
     const int32_t px = TreeCoordinate(x), py = TreeCoordinate(y);
     bool found = false;
     CollisionTree_Get()->Search({px, py, px, py}, [&](CInstance* instance) {
-        if (!IsLive(instance) || !MatchesTarget(instance, target, "not sure if this should happen") ||
+        if (!Instance_IsLive(instance) || !MatchesTarget(instance, target, "not sure if this should happen") ||
             !CollisionTests_Point(instance, static_cast<float>(px), static_cast<float>(py), true))
             return true;
         found = true;
@@ -320,7 +314,7 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target)
             // Deactivated instances still in the active list count here: the
             // instance test only leaves out destroyed ones.
             WalkTarget(target, [&](CInstance* instance) {
-                if (target >= kFirstInstanceId && !IsLive(instance))
+                if (target >= kFirstInstanceId && !Instance_IsLive(instance))
                     return true;
                 met = Collision_Instance(self, instance, true);
                 return !met;
@@ -328,7 +322,7 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target)
             return !met;
         }
         CollisionTree_Get()->Search(CommandCollisionBoxOf(self), [&](CInstance* instance) {
-            if (!IsLive(instance) || !MatchesTarget(instance, target, "not sure if this should happen") ||
+            if (!Instance_IsLive(instance) || !MatchesTarget(instance, target, "not sure if this should happen") ||
                 instance->m_id == self->m_id || !Collision_Instance(self, instance, true))
                 return true;
             met = true;
@@ -344,7 +338,7 @@ bool Command_PlaceFree(CInstance* self, float x, float y)
         return true;
     return WithSelfAt(self, x, y, [&]() {
         auto solidHit = [&](CInstance* instance) {
-            return IsLive(instance) && (instance->m_instanceFlags & INSTANCE_SOLID) != 0 &&
+            return Instance_IsLive(instance) && (instance->m_instanceFlags & INSTANCE_SOLID) != 0 &&
                    instance->m_id != self->m_id && Collision_Instance(self, instance, true);
         };
         bool met = false;
@@ -356,7 +350,7 @@ bool Command_PlaceFree(CInstance* self, float x, float y)
                 return !met;
             });
         } else {
-            WalkTarget(kCommandCollisionAll, [&](CInstance* instance) {
+            WalkTarget(COMMAND_TARGET_ALL, [&](CInstance* instance) {
                 met = solidHit(instance);
                 return !met;
             });
@@ -382,7 +376,7 @@ double Command_DistanceToObject(CInstance* self, CInstance* other, int32_t targe
         return best;
     BoundingBox_Refresh(self);
     InstanceIterator_ForEach(target, self, other, [&](CInstance* instance) {
-        if (instance == self || !IsLive(instance))
+        if (instance == self || !Instance_IsLive(instance))
             return true;
         BoundingBox_Refresh(instance);
         // The gap per axis between the facing edges, 0 where the boxes

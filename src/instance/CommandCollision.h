@@ -22,6 +22,9 @@ class CInstance;
 
 using InstanceCollector = std::vector<CInstance*>;
 
+// The target that stands for every instance.
+constexpr int32_t COMMAND_TARGET_ALL = -3;
+
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notMe,
                                   InstanceCollector* collector);
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,

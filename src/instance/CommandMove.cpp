@@ -12,15 +12,11 @@
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "instance/BoundingBox.h"
+#include "vm/Pi.h"
 #include "vm/Random.h"
 #include "vm/ValueConvert.h"
 
 namespace {
-
-int32_t CommandMoveNearest(double value)
-{
-    return Trunc32(std::nearbyint(value));
-}
 
 // A random value of a range start + [0, size); an empty range gives its
 // start. The size is taken in 64 bits, as the ends of a room of any size
@@ -34,11 +30,9 @@ double RandomIn(int32_t start, int32_t end)
     return static_cast<double>(start) + Random_Below(magnitude);
 }
 
-constexpr int32_t kCommandMoveAll = -3;
-
 bool IsFree(CInstance* instance, float x, float y, bool againstAll)
 {
-    return againstAll ? Command_PlaceEmpty(instance, x, y, kCommandMoveAll) : Command_PlaceFree(instance, x, y);
+    return againstAll ? Command_PlaceEmpty(instance, x, y, COMMAND_TARGET_ALL) : Command_PlaceFree(instance, x, y);
 }
 
 struct Step {
@@ -47,7 +41,7 @@ struct Step {
 
 Step UnitStep(float direction)
 {
-    const double a = direction * 3.1415927 / 180.0;
+    const double a = direction * PI_DECIMAL / 180.0;
     return {static_cast<float>(std::cos(a)), static_cast<float>(-std::sin(a))};
 }
 
@@ -77,7 +71,7 @@ float Probe(CInstance* instance, float start, float delta, bool againstAll, bool
     *found = false;
     for (int n = 1; n <= 35; ++n) {
         angle = start + delta * static_cast<float>(n);
-        const double a = angle * 3.1415927 / 180.0;
+        const double a = angle * PI_DECIMAL / 180.0;
         const float x = instance->m_x + static_cast<float>(std::cos(a)) * instance->m_speed;
         const float y = instance->m_y - static_cast<float>(std::sin(a)) * instance->m_speed;
         if (IsFree(instance, x, y, againstAll)) {
@@ -215,10 +209,10 @@ void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap, int a
     if (Sprite_IsValid(instance->m_spriteIndex) || Sprite_IsValid(instance->m_maskIndex)) {
         // The box stays inside the room.
         BoundingBox_Refresh(instance);
-        x1 = CommandMoveNearest(instance->m_x - instance->m_bboxLeft);
-        x2 = CommandMoveNearest(room->width + instance->m_x - instance->m_bboxRight);
-        y1 = CommandMoveNearest(instance->m_y - instance->m_bboxTop);
-        y2 = CommandMoveNearest(room->height + instance->m_y - instance->m_bboxBottom);
+        x1 = Nearest32(instance->m_x - instance->m_bboxLeft);
+        x2 = Nearest32(room->width + instance->m_x - instance->m_bboxRight);
+        y1 = Nearest32(instance->m_y - instance->m_bboxTop);
+        y2 = Nearest32(room->height + instance->m_y - instance->m_bboxBottom);
     }
     for (int attempt = 0; attempt < attempts; ++attempt) {
         double x = RandomIn(x1, x2);

@@ -16,6 +16,7 @@
 #include "instance/ListedWalk.h"
 #include "instance/ObjectLists.h"
 #include "vm/GameObject.h"
+#include "vm/Pi.h"
 
 uint64_t EventCounter = 0;
 
@@ -95,7 +96,7 @@ ViewArea LegacyViewArea(const RoomView& view)
     const float centreY = view.y + view.height / 2.0f;
     const float halfWidth = view.width / 2.0f;
     const float halfHeight = view.height / 2.0f;
-    const double radians = static_cast<double>(view.angle) * M_PI / 180.0;
+    const double radians = static_cast<double>(view.angle) * PI_DOUBLE / 180.0;
     const auto cosine = static_cast<float>(std::cos(radians));
     const auto sine = static_cast<float>(std::sin(radians));
     area.centreX = centreX;

@@ -3,6 +3,8 @@
 // state (bounding-box flag, simple-draw flag, path state) in step.
 #include "instance/Instance.h"
 
+#include <algorithm>
+
 #include "data/GameDataFile.h"
 #include "data/Header.h"
 #include "data/SkeletonInstance.h"
@@ -30,11 +32,6 @@ void TakeObjectFlags(CInstance* instance, const CObject* object)
         instance->m_instanceFlags |= INSTANCE_VISIBLE;
     if ((object->m_flags & OBJECT_FLAG_PERSISTENT) != 0)
         instance->m_instanceFlags |= INSTANCE_PERSISTENT;
-}
-
-float Clamp01(float value)
-{
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
 
 }  // namespace
@@ -185,7 +182,7 @@ void CInstance::CopyFrom(const CInstance* other, bool joinLists)
         const InstancePathState* from = other->m_pathState;
         InstancePathState* to = PathState();
         to->pathIndex = from->pathIndex;
-        to->pathPosition = Clamp01(from->pathPosition);
+        to->pathPosition = std::clamp(from->pathPosition, 0.0f, 1.0f);
         to->pathPositionPrevious = from->pathPositionPrevious;
         to->pathSpeed = from->pathSpeed;
         to->pathScale = from->pathScale;
@@ -356,11 +353,11 @@ void CInstance::SetPathIndex(int32_t index)
 }
 void CInstance::SetPathPosition(float position)
 {
-    PathState()->pathPosition = Clamp01(position);
+    PathState()->pathPosition = std::clamp(position, 0.0f, 1.0f);
 }
 void CInstance::SetPathPositionPrevious(float position)
 {
-    PathState()->pathPositionPrevious = Clamp01(position);
+    PathState()->pathPositionPrevious = std::clamp(position, 0.0f, 1.0f);
 }
 void CInstance::SetPathSpeed(float speed)
 {

@@ -113,6 +113,12 @@ CInstance* Instance_Create(float x, float y, int32_t id, int32_t objectIndex, bo
 // state and deletes the instance (null is ignored). The caller has already
 // taken it out of the room and the instance-id table.
 void Instance_Delete(CInstance* instance);
+// True for an instance that is there and neither destroyed nor
+// deactivated.
+inline bool Instance_IsLive(const CInstance* instance)
+{
+    return instance != nullptr && instance->IsActive();
+}
 
 // Instances flagged destroyed since the last purge of the room's lists.
 extern int32_t InstancesDestroyedSincePurge;

@@ -9,15 +9,6 @@
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
-namespace {
-
-bool InstanceFunctionsIsLive(const CInstance* instance)
-{
-    return instance != nullptr && instance->IsActive();
-}
-
-}  // namespace
-
 void Compiled_InstanceDestroy(CInstance* self, CInstance* other, int argCount, const ScriptValue* args)
 {
     const int32_t target = argCount > 0 && args != nullptr ? ValueToInt32(&args[0]) : -1;
@@ -29,7 +20,7 @@ bool Compiled_InstanceExists(CInstance* self, CInstance* other, int32_t target)
 {
     bool found = false;
     InstanceIterator_ForEach(target, self, other, [&](CInstance* instance) {
-        found = InstanceFunctionsIsLive(instance);
+        found = Instance_IsLive(instance);
         return !found;
     });
     return found;
@@ -38,12 +29,12 @@ bool Compiled_InstanceExists(CInstance* self, CInstance* other, int32_t target)
 int32_t Compiled_InstanceNumber(CInstance* self, CInstance* other, int32_t target)
 {
     if (target == -1 || target == -2)
-        return InstanceFunctionsIsLive(Instance_FromSelf(target == -1 ? self : other)) ? 1 : 0;
+        return Instance_IsLive(Instance_FromSelf(target == -1 ? self : other)) ? 1 : 0;
     if (target >= 0 && target < 100000 && ObjectIndexMap_Find(target) == nullptr)
         return 0;
     int32_t count = 0;
     InstanceIterator_ForEach(target, self, other, [&](CInstance* instance) {
-        if (InstanceFunctionsIsLive(instance))
+        if (Instance_IsLive(instance))
             ++count;
         return true;
     });

@@ -5,10 +5,9 @@
 
 #include "instance/CollisionTree.h"
 #include "instance/Instance.h"
+#include "vm/Pi.h"
 
 namespace {
-
-constexpr double kInstanceMotionPi = 3.1415927;
 
 // A recomputed value within 0.0001 of an integer becomes that integer, so
 // that motion along the axes stays exact.
@@ -26,8 +25,7 @@ void CInstance::ComputeSpeedDirection()
     if (m_hspeed == 0.0f) {
         direction = m_vspeed > 0.0f ? 270.0f : (m_vspeed < 0.0f ? 90.0f : 0.0f);
     } else {
-        const double d =
-            std::atan2(static_cast<double>(m_vspeed), static_cast<double>(m_hspeed)) * 180.0 / kInstanceMotionPi;
+        const double d = std::atan2(static_cast<double>(m_vspeed), static_cast<double>(m_hspeed)) * 180.0 / PI_DECIMAL;
         direction = static_cast<float>(d > 0.0 ? 360.0 - d : -d);
     }
     m_direction = std::fmod(Snap(direction), 360.0f);
@@ -38,7 +36,7 @@ void CInstance::ComputeSpeedDirection()
 
 void CInstance::ComputeHVSpeed()
 {
-    const float angle = static_cast<float>(static_cast<double>(m_direction) * kInstanceMotionPi / 180.0);
+    const float angle = static_cast<float>(static_cast<double>(m_direction) * PI_DECIMAL / 180.0);
     m_hspeed = Snap(std::cos(angle) * m_speed);
     m_vspeed = Snap(-(std::sin(angle) * m_speed));
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
@@ -77,7 +75,7 @@ void CInstance::SetDirection(float value)
 
 void CInstance::AddMotion(float direction, float speed)
 {
-    const double a = static_cast<double>(direction) * kInstanceMotionPi / 180.0;
+    const double a = static_cast<double>(direction) * PI_DECIMAL / 180.0;
     m_hspeed = static_cast<float>(m_hspeed + std::cos(a) * speed);
     m_vspeed = static_cast<float>(m_vspeed - std::sin(a) * speed);
     ComputeSpeedDirection();
@@ -92,7 +90,7 @@ void CInstance::ApplyFrictionAndGravity()
         ComputeHVSpeed();
     }
     if (m_gravity != 0.0f) {
-        const double a = static_cast<double>(m_gravityDirection) * kInstanceMotionPi / 180.0;
+        const double a = static_cast<double>(m_gravityDirection) * PI_DECIMAL / 180.0;
         m_hspeed = static_cast<float>(m_hspeed + std::cos(a) * m_gravity);
         m_vspeed = static_cast<float>(m_vspeed - std::sin(a) * m_gravity);
         ComputeSpeedDirection();

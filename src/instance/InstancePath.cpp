@@ -1,27 +1,22 @@
 // Following a path: starting one on an instance and advancing along it each
 // step, with the four end actions (0 stop, 1 restart from the other end, 2
 // continue from the end point, 3 reverse; above 3 stops).
+#include <algorithm>
 #include <cmath>
 
 #include "data/Path.h"
 #include "instance/Instance.h"
+#include "vm/Pi.h"
 
 namespace {
 
-constexpr double kInstancePathPi = 3.1415927;
-
 enum PathEndAction : int32_t { PATH_END_STOP = 0, PATH_END_RESTART = 1, PATH_END_CONTINUE = 2, PATH_END_REVERSE = 3 };
-
-float InstancePathClamp01(float value)
-{
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-}
 
 // A point of the path relative to its first point, turned by the
 // orientation and scaled.
 void Transform(const InstancePathState& state, float dx, float dy, float* x, float* y)
 {
-    const double a = state.pathOrientation * kInstancePathPi / 180.0;
+    const double a = state.pathOrientation * PI_DECIMAL / 180.0;
     const auto c = static_cast<float>(std::cos(a));
     const auto s = static_cast<float>(std::sin(a));
     *x = (c * dx + s * dy) * state.pathScale;
@@ -71,7 +66,7 @@ bool CInstance::AdvancePath()
     const float pointSpeed = path->GetSpeed(state->pathPosition);
     // path speed x point speed / 100 pixels a step, whatever the scale.
     const float position = state->pathPosition + state->pathSpeed * (pointSpeed / (state->pathScale * 100.0f)) / length;
-    state->pathPosition = InstancePathClamp01(position);
+    state->pathPosition = std::clamp(position, 0.0f, 1.0f);
     // The end tests read the unclamped position, the end actions the
     // clamped one, so a lap always starts again exactly at an end.
     bool reachedEnd = false;

@@ -1,6 +1,7 @@
 // An instance's record in a saved game: its id, flags, object, image,
 // motion, box, alarms, path and time line, layer and user variables, in
 // that order.
+#include <algorithm>
 #include <initializer_list>
 
 #include "data/GameDataFile.h"
@@ -14,11 +15,6 @@
 #include "vm/ValueSerialise.h"
 
 namespace {
-
-float InstanceSaveClamp01(float value)
-{
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-}
 
 int32_t GameSlotCount()
 {
@@ -106,8 +102,8 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinLists)
     if (in.Bool()) {
         InstancePathState& path = *PathState();
         path.pathIndex = in.S32();
-        path.pathPosition = InstanceSaveClamp01(in.F32());
-        path.pathPositionPrevious = InstanceSaveClamp01(in.F32());
+        path.pathPosition = std::clamp(in.F32(), 0.0f, 1.0f);
+        path.pathPositionPrevious = std::clamp(in.F32(), 0.0f, 1.0f);
         for (float* value : {&path.pathSpeed, &path.pathScale, &path.pathOrientation})
             *value = in.F32();
         path.pathEndAction = in.S32();

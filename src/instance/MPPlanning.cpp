@@ -6,11 +6,10 @@
 #include "data/Path.h"
 #include "instance/CommandCollision.h"
 #include "instance/Instance.h"
+#include "vm/Pi.h"
 
 namespace {
 
-constexpr int32_t kMPPlanningAll = -3;
-constexpr double kMPPlanningPi = 3.14159265358979323846;
 constexpr float kPathSpeed = 100.0f;
 // Steps in a row without the route growing before a potential path gives
 // up.
@@ -26,8 +25,8 @@ PotentialSettings s_potential;
 
 bool MPPlanningIsFree(CInstance* instance, float x, float y, int32_t target, bool flag)
 {
-    if (target == kMPPlanningAll)
-        return flag ? Command_PlaceEmpty(instance, x, y, kMPPlanningAll) : Command_PlaceFree(instance, x, y);
+    if (target == COMMAND_TARGET_ALL)
+        return flag ? Command_PlaceEmpty(instance, x, y, COMMAND_TARGET_ALL) : Command_PlaceFree(instance, x, y);
     return Command_PlaceEmpty(instance, x, y, target);
 }
 
@@ -39,7 +38,7 @@ float DirectionTo(double x1, double y1, double x2, double y2)
             return 270.0f;
         return y2 < y1 ? 90.0f : 0.0f;
     }
-    const double d = std::atan2(y2 - y1, x2 - x1) * 180.0 / kMPPlanningPi;
+    const double d = std::atan2(y2 - y1, x2 - x1) * 180.0 / PI_DOUBLE;
     return static_cast<float>(d <= 0.0 ? -d : 360.0 - d);
 }
 
@@ -106,7 +105,7 @@ bool TryDirection(CInstance* instance, double direction, float stepSize, int32_t
         turn = 360.0 - turn;
     if (turn > s_potential.maxRotation)
         return false;
-    const double radians = a * kMPPlanningPi / 180.0;
+    const double radians = a * PI_DOUBLE / 180.0;
     const double dx = std::cos(radians) * stepSize;
     const double dy = -std::sin(radians) * stepSize;
     const auto aheadX = static_cast<float>(instance->m_x + s_potential.ahead * dx);

@@ -2,6 +2,7 @@
 #include "instance/MotionPlanningFunctions.h"
 
 #include "data/Path.h"
+#include "instance/CommandCollision.h"
 #include "instance/Instance.h"
 #include "instance/InstanceIterator.h"
 #include "instance/MPGrid.h"
@@ -10,8 +11,6 @@
 #include "vm/RuntimeError.h"
 
 namespace {
-
-constexpr int32_t kMotionPlanningFunctionsAll = -3;
 
 // Whether the path argument names a path; reported when it does not.
 bool PathExists(int32_t path)
@@ -35,7 +34,7 @@ struct Avoid {
 template <bool object>
 Avoid ReadAvoid(ScriptValue* args, int index)
 {
-    return object ? Avoid{GetArgInt32(args, index), true} : Avoid{kMotionPlanningFunctionsAll, GetArgBool(args, index)};
+    return object ? Avoid{GetArgInt32(args, index), true} : Avoid{COMMAND_TARGET_ALL, GetArgBool(args, index)};
 }
 
 // The path, goal and step size that open a path search's arguments; false

@@ -7,10 +7,9 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "instance/Instance.h"
+#include "vm/Pi.h"
 
 namespace {
-
-constexpr double kRotatedBoxPi = 3.1415927;
 
 struct Axis {
     double x, y;
@@ -143,7 +142,7 @@ Quad RotatedBox_InstanceQuad(const CInstance* instance)
     const double R = (std::max(sprite->bboxLeft, sprite->bboxRight) - ox + 1) * xscale;
     const double T = (std::min(sprite->bboxTop, sprite->bboxBottom) - oy) * yscale;
     const double B = (std::max(sprite->bboxTop, sprite->bboxBottom) - oy + 1) * yscale;
-    const double a = -static_cast<double>(instance->m_imageAngle) * kRotatedBoxPi / 180.0;
+    const double a = -static_cast<double>(instance->m_imageAngle) * PI_DECIMAL / 180.0;
     const double c = std::cos(a);
     const double s = std::sin(a);
     // Pixel centres: the box's corner pixel (0, 0) covers -0.5 .. 0.5.

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kPrimitive = "[[PrimitiveValue]]";
-
 bool IsBoolean(const NBObjectBase* object)
 {
     return object != nullptr && object->m_className != nullptr && strcmp(object->m_className, "Boolean") == 0;
@@ -33,7 +31,7 @@ NBObjectBase* JS_NewBooleanObject(ScriptValue* result, bool truth)
     NBObjectBase* object = JS_NewPlainObjectValue(result);
     JS_SetPrototype(object, JS_Prototypes.boolean);
     object->m_className = "Boolean";
-    object->AddMemberBool(kPrimitive, truth, 0);
+    object->AddMemberBool(JS_PRIMITIVE_VALUE, truth, 0);
     return object;
 }
 
@@ -57,7 +55,7 @@ void JS_BooleanToString(ScriptValue* result, NBObjectBase* self, NBObjectBase*, 
         JS_ThrowTypeError("Boolean.toString : object is not a Boolean");
         return;
     }
-    const ScriptValue* value = self->FindMemberByName(kPrimitive);
+    const ScriptValue* value = self->FindMemberByName(JS_PRIMITIVE_VALUE);
     const char* text = value == nullptr || value->Kind() == KIND_UNSET ? "unknown-bool"
                        : value->real != 0.0                            ? "true"
                                                                        : "false";
@@ -70,7 +68,7 @@ void JS_BooleanValueOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*, i
         JS_ThrowTypeError("Boolean.valueOf : object is not a Boolean");
         return;
     }
-    const ScriptValue* value = self->FindMemberByName(kPrimitive);
+    const ScriptValue* value = self->FindMemberByName(JS_PRIMITIVE_VALUE);
     if (value == nullptr || value->Kind() == KIND_UNSET)
         return;
     ReleaseValue(result);
@@ -82,7 +80,7 @@ void JS_BooleanValueOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*, i
 void JS_InitBoolean()
 {
     NBObjectBase* prototype = JS_Prototypes.boolean;
-    prototype->AddMemberBool(kPrimitive, false, 0);
+    prototype->AddMemberBool(JS_PRIMITIVE_VALUE, false, 0);
     JS_DefineMethod(prototype, "toString", JS_BooleanToString, 0, 0);
     JS_DefineMethod(prototype, "valueOf", JS_BooleanValueOf, 0, 0);
     CScriptRef* constructor =

@@ -7,17 +7,10 @@
 #include "js/JSConvert.h"
 #include "js/JSException.h"
 #include "js/UTF8Decode.h"
+#include "vm/Results.h"
 #include "vm/ScriptString.h"
 
 namespace {
-
-void SetBool(ScriptValue* result, bool truth)
-{
-    ReleaseValue(result);
-    result->real = truth ? 1.0 : 0.0;
-    result->flags = 0;
-    result->kind = KIND_BOOL;
-}
 
 // The int32 and int64 kinds are numbers to the comparisons.
 bool IsNumeric(uint32_t kind)
@@ -77,33 +70,33 @@ int JS_AbstractEquals(ScriptValue* result, const ScriptValue* x, const ScriptVal
     if (IsNumeric(kx) && IsNumeric(ky)) {
         const double a = NumberOf(x);
         const double b = NumberOf(y);
-        SetBool(result, a == b);  // NaN is equal to nothing
+        Result_SetBool(result, a == b);  // NaN is equal to nothing
         return 0;
     }
     if (kx == ky) {
         switch (kx) {
         case KIND_UNDEFINED:
         case KIND_NULL:
-            SetBool(result, true);
+            Result_SetBool(result, true);
             return 0;
         case KIND_BOOL:
-            SetBool(result, x->real == y->real);
+            Result_SetBool(result, x->real == y->real);
             return 0;
         case KIND_STRING:
-            SetBool(result, strcmp(TextOf(x), TextOf(y)) == 0);
+            Result_SetBool(result, strcmp(TextOf(x), TextOf(y)) == 0);
             return 0;
         case KIND_OBJECT:
-            SetBool(result, x->obj == y->obj);
+            Result_SetBool(result, x->obj == y->obj);
             return 0;
         default:
-            SetBool(result, false);
+            Result_SetBool(result, false);
             return 0;
         }
     }
     const bool xNullish = kx == KIND_UNDEFINED || kx == KIND_NULL;
     const bool yNullish = ky == KIND_UNDEFINED || ky == KIND_NULL;
     if (xNullish && yNullish) {
-        SetBool(result, true);
+        Result_SetBool(result, true);
         return 0;
     }
     if (IsNumeric(kx) && ky == KIND_STRING)
@@ -118,7 +111,7 @@ int JS_AbstractEquals(ScriptValue* result, const ScriptValue* x, const ScriptVal
         return CompareConverted(result, x, y, false, true, "Failed to convert right-hand-side of == to a primitive.");
     if (IsObject(x) && (IsNumeric(ky) || ky == KIND_STRING))
         return CompareConverted(result, x, y, true, true, "Failed to convert left-hand-side of == to a primitive.");
-    SetBool(result, false);
+    Result_SetBool(result, false);
     return 0;
 }
 
@@ -207,6 +200,6 @@ int JS_RelationalCompare(ScriptValue* result, const ScriptValue* x, const Script
         SetValueUndefined(result);
         return 0;
     }
-    SetBool(result, less);
+    Result_SetBool(result, less);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "console/Console.h"
 #include "js/JSBooleanObject.h"
 #include "js/JSCall.h"
+#include "js/JSException.h"
 #include "js/JSNumberObject.h"
 #include "js/JSNumberText.h"
 #include "js/JSObject.h"
@@ -247,6 +248,14 @@ int JS_ToText(const ScriptValue* value, std::string* text)
         text->assign(chars != nullptr ? chars : "");
     }
     ReleaseValue(&converted);
+    return status;
+}
+
+int JS_ToTextOrRaise(const ScriptValue* value, std::string* text, const char* failure)
+{
+    const int status = JS_ToText(value, text);
+    if (status == 1)
+        JS_ThrowTypeError(failure);
     return status;
 }
 

@@ -7,11 +7,16 @@
 // script exception is unwinding (the caller returns at once, passing 2 on).
 #pragma once
 
+#include <bit>
 #include <string>
 
 #include "vm/ObjectBase.h"
 
 // Hints of ToPrimitive.
+// The object runtime's NaN: every exponent and significand bit set, sign
+// clear.
+constexpr double JS_NOT_A_NUMBER = std::bit_cast<double>(0x7FFFFFFFFFFFFFFFull);
+
 constexpr int JS_HINT_NUMBER = 0;
 constexpr int JS_HINT_STRING = 1;
 
@@ -25,6 +30,9 @@ bool JS_ToBoolean(const ScriptValue* value);
 // JS_ToString into a text of the caller's (left as it was unless 0); an
 // absent value (null) converts as undefined.
 int JS_ToText(const ScriptValue* value, std::string* text);
+// JS_ToText that raises a TypeError with the message when the value has no
+// text (status 1): 0 done, 1 failed, 2 threw.
+int JS_ToTextOrRaise(const ScriptValue* value, std::string* text, const char* failure);
 // The integer as a number value.
 int JS_ToInt32(ScriptValue* result, const ScriptValue* value);
 int JS_ToUint32(ScriptValue* result, const ScriptValue* value);

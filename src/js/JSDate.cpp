@@ -23,16 +23,7 @@
 namespace {
 
 constexpr double kMsPerDay = 8.64e7;
-constexpr const char* kDatePrimitive = "[[PrimitiveValue]]";
 constexpr double kMonthStart[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
-double NotANumber()
-{
-    const uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
-    double nan;
-    memcpy(&nan, &bits, sizeof nan);
-    return nan;
-}
 
 double Day(double t)
 {
@@ -122,7 +113,7 @@ double DaysInYear(double year)
 double YearFromTime(double t)
 {
     if (!std::isfinite(t))
-        return NotANumber();
+        return JS_NOT_A_NUMBER;
     // An estimate, then corrected to the largest year starting at or before t.
     double y = std::floor(t / (kMsPerDay * 365.2425)) + 1970;
     while (TimeFromYear(y) > t)
@@ -161,7 +152,7 @@ double DateFromTime(double t)
 double MakeTime(double hour, double minute, double second, double millisecond)
 {
     if (!std::isfinite(hour) || !std::isfinite(minute) || !std::isfinite(second) || !std::isfinite(millisecond))
-        return NotANumber();
+        return JS_NOT_A_NUMBER;
     return std::floor(hour) * 3600000 + std::floor(minute) * 60000 + std::floor(second) * 1000 +
            std::floor(millisecond);
 }
@@ -169,7 +160,7 @@ double MakeTime(double hour, double minute, double second, double millisecond)
 double MakeDay(double year, double month, double date)
 {
     if (!std::isfinite(year) || !std::isfinite(month) || !std::isfinite(date))
-        return NotANumber();
+        return JS_NOT_A_NUMBER;
     const double y = std::floor(year);
     const double m = std::floor(month);
     const double ym = y + std::floor(m / 12);
@@ -183,14 +174,14 @@ double MakeDay(double year, double month, double date)
 double MakeDate(double day, double time)
 {
     if (!std::isfinite(day) || !std::isfinite(time))
-        return NotANumber();
+        return JS_NOT_A_NUMBER;
     return day * kMsPerDay + time;
 }
 
 double TimeClip(double time)
 {
     if (!std::isfinite(time) || std::fabs(time) > 8.64e15)
-        return NotANumber();
+        return JS_NOT_A_NUMBER;
     return std::floor(time);
 }
 
@@ -235,7 +226,7 @@ NBObjectBase* JS_NewDateObject(ScriptValue* result, double time)
     NBObjectBase* date = JS_NewPlainObjectValue(result);
     date->m_className = "Date";
     JS_SetPrototype(date, JS_Prototypes.date);
-    date->AddMemberReal(kDatePrimitive, time, 0);
+    date->AddMemberReal(JS_PRIMITIVE_VALUE, time, 0);
     return date;
 }
 
@@ -287,7 +278,7 @@ void JS_DateCall(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, i
 
 void JS_DateToISOString(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
 {
-    const ScriptValue* held = self != nullptr ? self->FindMemberByName(kDatePrimitive) : nullptr;
+    const ScriptValue* held = self != nullptr ? self->FindMemberByName(JS_PRIMITIVE_VALUE) : nullptr;
     if (held == nullptr || held->Kind() != KIND_NUMBER || !std::isfinite(held->real)) {
         JS_ThrowRangeError("NoMessage");
         return;

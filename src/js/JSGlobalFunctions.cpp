@@ -12,18 +12,11 @@
 #include "js/JSObject.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/GC.h"
+#include "vm/Results.h"
 #include "vm/VarId.h"
 #include "vm/Variables.h"
 
 namespace {
-
-void JSGlobalFunctionsSetBool(ScriptValue* result, bool truth)
-{
-    ReleaseValue(result);
-    result->real = truth ? 1.0 : 0.0;
-    result->flags = 0;
-    result->kind = KIND_BOOL;
-}
 
 // The first argument (undefined when absent) as a number; false when an
 // exception is unwinding.
@@ -84,14 +77,14 @@ void JS_IsNaN(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, S
 {
     double number = 0;
     if (NumberArgument(argCount, args, &number))
-        JSGlobalFunctionsSetBool(result, std::isnan(number));
+        Result_SetBool(result, std::isnan(number));
 }
 
 void JS_IsFinite(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
     double number = 0;
     if (NumberArgument(argCount, args, &number))
-        JSGlobalFunctionsSetBool(result, !Double_IsNonFinite(&number));
+        Result_SetBool(result, !Double_IsNonFinite(&number));
 }
 
 void JS_Unimplemented(ScriptValue*, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
@@ -107,11 +100,7 @@ void JS_InitGlobalFunctions()
     ScriptValue undefined;
     SetValueUndefined(&undefined);
     global->AddMemberValue("undefined", &undefined, 0);
-    // NaN with every exponent and significand bit set, sign clear.
-    double nan;
-    const uint64_t nanBits = 0x7FFFFFFFFFFFFFFFull;
-    memcpy(&nan, &nanBits, sizeof nan);
-    global->AddMemberReal("NaN", nan, 0);
+    global->AddMemberReal("NaN", JS_NOT_A_NUMBER, 0);
     global->AddMemberReal("Infinity", INFINITY, 0);
     const uint32_t methodFlags = PROP_CONFIGURABLE | PROP_WRITABLE;
     JS_DefineMethod(global, "isNaN", JS_IsNaN, 0, methodFlags);

@@ -15,21 +15,13 @@
 
 namespace {
 
-double JSMathNotANumber()
-{
-    const uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
-    double nan;
-    memcpy(&nan, &bits, sizeof nan);
-    return nan;
-}
-
 // The argument as a number: 0 done, else the TypeError was raised (1) or an
 // exception is unwinding (2).
 int JSMathNumberOf(const ScriptValue* value, double* number)
 {
     ScriptValue converted;
     const int status = JS_ToNumber(&converted, value);
-    *number = converted.Kind() == KIND_NUMBER ? converted.real : JSMathNotANumber();
+    *number = converted.Kind() == KIND_NUMBER ? converted.real : JS_NOT_A_NUMBER;
     ReleaseValue(&converted);
     if (status == 1)
         JS_ThrowTypeError("NoMessage");
@@ -67,10 +59,10 @@ double Floor(double x)
 template <Unary f>
 void OneArgument(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    double number = JSMathNotANumber();
+    double number = JS_NOT_A_NUMBER;
     if (argCount >= 1 && JSMathNumberOf(&args[0], &number) != 0)
         return;
-    Result_SetReal(result, argCount >= 1 ? f(number) : JSMathNotANumber());
+    Result_SetReal(result, argCount >= 1 ? f(number) : JS_NOT_A_NUMBER);
 }
 
 // clang-format off
@@ -87,11 +79,11 @@ double Tan(double x) { return std::tan(x); }
 
 void Atan2(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    double y = JSMathNotANumber();
-    double x = JSMathNotANumber();
+    double y = JS_NOT_A_NUMBER;
+    double x = JS_NOT_A_NUMBER;
     if (argCount >= 2 && (JSMathNumberOf(&args[0], &y) != 0 || JSMathNumberOf(&args[1], &x) != 0))
         return;
-    Result_SetReal(result, argCount >= 2 ? std::atan2(y, x) : JSMathNotANumber());
+    Result_SetReal(result, argCount >= 2 ? std::atan2(y, x) : JS_NOT_A_NUMBER);
 }
 
 template <bool kMax>
@@ -114,11 +106,11 @@ void Extreme(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, Sc
 
 void Pow(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    double x = JSMathNotANumber();
-    double y = JSMathNotANumber();
+    double x = JS_NOT_A_NUMBER;
+    double y = JS_NOT_A_NUMBER;
     if (argCount >= 2 && (JSMathNumberOf(&args[1], &y) != 0 || JSMathNumberOf(&args[0], &x) != 0))
         return;
-    Result_SetReal(result, argCount >= 2 ? JS_MathPow(x, y) : JSMathNotANumber());
+    Result_SetReal(result, argCount >= 2 ? JS_MathPow(x, y) : JS_NOT_A_NUMBER);
 }
 
 void RandomReal(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
@@ -177,15 +169,15 @@ double JS_MathRound(double value)
 double JS_MathPow(double x, double y)
 {
     if (std::isnan(y))
-        return JSMathNotANumber();
+        return JS_NOT_A_NUMBER;
     if (y == 0.0)
         return 1.0;
     if (std::isnan(x))
-        return JSMathNotANumber();
+        return JS_NOT_A_NUMBER;
     if (std::isinf(y)) {
         const double magnitude = std::fabs(x);
         if (magnitude == 1.0)
-            return JSMathNotANumber();
+            return JS_NOT_A_NUMBER;
         return (magnitude > 1.0) == (y > 0) ? INFINITY : 0.0;
     }
     if (std::isinf(x)) {
@@ -203,7 +195,7 @@ double JS_MathPow(double x, double y)
         return IsOddInt32(y) ? -INFINITY : INFINITY;
     }
     if (x < 0 && !IsInt32(y))
-        return JSMathNotANumber();
+        return JS_NOT_A_NUMBER;
     return std::pow(x, y);
 }
 

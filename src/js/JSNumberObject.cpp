@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* kNumberPrimitive = "[[PrimitiveValue]]";
-
 double FromBits(uint64_t bits)
 {
     double number;
@@ -37,7 +35,7 @@ bool IsNumberObject(const NBObjectBase* object)
 // when this holds none.
 bool PrimitiveOf(NBObjectBase* self, double* number)
 {
-    ScriptValue* held = self != nullptr ? self->FindMemberByName(kNumberPrimitive) : nullptr;
+    ScriptValue* held = self != nullptr ? self->FindMemberByName(JS_PRIMITIVE_VALUE) : nullptr;
     if (held == nullptr || held->Kind() != KIND_NUMBER) {
         JS_ThrowTypeError("NoMessage");
         return false;
@@ -78,7 +76,7 @@ void JS_Number_Construct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int 
     if (argCount >= 1) {
         ScriptValue converted;
         const int status = JS_ToNumber(&converted, &args[0]);
-        number = converted.Kind() == KIND_NUMBER ? converted.real : FromBits(0x7FFFFFFFFFFFFFFFull);
+        number = converted.Kind() == KIND_NUMBER ? converted.real : JS_NOT_A_NUMBER;
         ReleaseValue(&converted);
         if (status == 2)
             return;
@@ -87,7 +85,7 @@ void JS_Number_Construct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int 
     NBObjectBase* object = JS_NewPlainObjectValue(result);
     object->m_className = "Number";
     JS_SetPrototype(object, JS_Prototypes.number);
-    object->AddMemberReal(kNumberPrimitive, number, 0);
+    object->AddMemberReal(JS_PRIMITIVE_VALUE, number, 0);
 }
 
 void JS_NumberCall(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
@@ -243,7 +241,7 @@ void JS_InitNumber()
     NBObjectBase* prototype = JS_NewPlainObjectValue(&value);
     prototype->m_className = "Number";
     JS_Prototypes.number = prototype;
-    prototype->AddMemberReal(kNumberPrimitive, 0, 0);
+    prototype->AddMemberReal(JS_PRIMITIVE_VALUE, 0, 0);
     const JSMethodRow kMethods[] = {
         {"toString", JS_NumberToString, 0},
         {"toLocaleString", JS_NumberToLocaleString, 0},
@@ -260,7 +258,7 @@ void JS_InitNumber()
     JS_SetPrototype(constructor, JS_Prototypes.object);
     constructor->AddMemberReal("MAX_VALUE", FromBits(0x7FEFFFFFFFFFFFFFull), 0);
     constructor->AddMemberReal("MIN_VALUE", FromBits(0x0000000000000001ull), 0);
-    constructor->AddMemberReal("NaN", FromBits(0x7FFFFFFFFFFFFFFFull), 0);
+    constructor->AddMemberReal("NaN", JS_NOT_A_NUMBER, 0);
     constructor->AddMemberReal("NEGATIVE_INFINITY", -INFINITY, 0);
     constructor->AddMemberReal("POSITIVE_INFINITY", INFINITY, 0);
     prototype->AddMemberObject("constructor", constructor, 0);

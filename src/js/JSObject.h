@@ -33,6 +33,10 @@ constexpr uint32_t PROP_CONFIGURABLE = 2;
 constexpr uint32_t PROP_WRITABLE = 4;
 constexpr uint32_t PROP_ATTRIBUTES = 7;
 
+// The member that holds a Boolean, Number, String or Date object's
+// primitive value.
+constexpr const char* JS_PRIMITIVE_VALUE = "[[PrimitiveValue]]";
+
 // The results of a define-own-property routine.
 constexpr int JS_DEFINE_REFUSED = 0;
 constexpr int JS_DEFINE_DONE = 1;

@@ -39,24 +39,6 @@ bool FlagOf(NBObjectBase* object, const char* name)
     return set;
 }
 
-void PutLastIndex(NBObjectBase* regexp, double index, bool throwError)
-{
-    ScriptValue value;
-    value.real = index;
-    value.kind = KIND_NUMBER;
-    JS_Put(regexp, &value, "lastIndex", throwError);
-}
-
-// The text of a value for the constructor and exec: 0 done, 1 failed (the
-// TypeError raised), 2 threw.
-int JSRegExpTextOf(const ScriptValue* value, std::string* text, const char* failure)
-{
-    const int status = JS_ToText(value, text);
-    if (status == 1)
-        JS_ThrowTypeError(failure);
-    return status;
-}
-
 constexpr const char* kPatternFailure = "Could not convert pattern argument to a string in new RegExp";
 
 // exec and test's common start: the pattern, the text and the first offset;
@@ -69,7 +51,7 @@ const JSRegExpPattern* Prepare(NBObjectBase* self, int argCount, ScriptValue* ar
     }
     ScriptValue undefined;
     SetValueUndefined(&undefined);
-    if (JSRegExpTextOf(argCount >= 1 ? &args[0] : &undefined, text, kPatternFailure) != 0)
+    if (JS_ToTextOrRaise(argCount >= 1 ? &args[0] : &undefined, text, kPatternFailure) != 0)
         return nullptr;
     *start = 0;
     if (FlagOf(self, "global")) {
@@ -85,6 +67,14 @@ const JSRegExpPattern* Prepare(NBObjectBase* self, int argCount, ScriptValue* ar
 }
 
 }  // namespace
+
+void JS_RegExpPutLastIndex(NBObjectBase* regexp, double index, bool throwError)
+{
+    ScriptValue value;
+    value.real = index;
+    value.kind = KIND_NUMBER;
+    JS_Put(regexp, &value, "lastIndex", throwError);
+}
 
 bool JS_IsRegExp(const ScriptValue* value)
 {
@@ -113,10 +103,10 @@ void JS_RegExp_Construct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int 
         flags = std::string(FlagOf(source, "global") ? "g" : "") + (FlagOf(source, "ignoreCase") ? "i" : "") +
                 (FlagOf(source, "multiline") ? "m" : "");
     } else {
-        if (patternValue->Kind() != KIND_UNDEFINED && JSRegExpTextOf(patternValue, &pattern, kPatternFailure) != 0)
+        if (patternValue->Kind() != KIND_UNDEFINED && JS_ToTextOrRaise(patternValue, &pattern, kPatternFailure) != 0)
             return;
         if (flagsValue->Kind() != KIND_UNDEFINED &&
-            JSRegExpTextOf(flagsValue, &flags, "Could not convert flags argument to a string in new RegExp") != 0)
+            JS_ToTextOrRaise(flagsValue, &flags, "Could not convert flags argument to a string in new RegExp") != 0)
             return;
     }
     bool global = false;
@@ -156,11 +146,11 @@ int RegExp_ExecAt(NBObjectBase* regexp, const char* text, int length, int* vecto
                           ? pattern->Exec(text, length, start, vector, size)
                           : PCRE_ERROR_NOMATCH;
     if (found < 0) {
-        PutLastIndex(regexp, 0, false);
+        JS_RegExpPutLastIndex(regexp, 0, false);
         return -1;
     }
     *count = found;
-    PutLastIndex(regexp, vector[1], true);
+    JS_RegExpPutLastIndex(regexp, vector[1], true);
     return vector[1];
 }
 
@@ -176,14 +166,14 @@ void JS_RegExpExec(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int a
     const int found =
         start >= 0 && start <= length ? pattern->Exec(text.c_str(), length, start, vector, 100) : PCRE_ERROR_NOMATCH;
     if (found < 0) {
-        PutLastIndex(self, 0, false);
+        JS_RegExpPutLastIndex(self, 0, false);
         ReleaseValue(result);
         result->bits = 0;
         result->flags = 0;
         result->kind = KIND_NULL;
         return;
     }
-    PutLastIndex(self, vector[1], true);
+    JS_RegExpPutLastIndex(self, vector[1], true);
     const int captures = pattern->CaptureCount();
     ReleaseValue(result);
     NBObjectBase* array = JS_NewArrayObject(result, captures + 1);

@@ -26,6 +26,8 @@ void JS_InitRegExp();
 void JS_RegExp_Construct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 // True for an object of class "RegExp".
 bool JS_IsRegExp(const ScriptValue* value);
+// Writes the regexp's lastIndex (through JS_Put, with the throw flag).
+void JS_RegExpPutLastIndex(NBObjectBase* regexp, double index, bool throwError);
 // The end offset of the first match at or after start, or -1; vector gets
 // the substrings' offsets (size entries) and count their number. Sets
 // "lastIndex" to the end, or to 0 when nothing matched.

@@ -40,14 +40,6 @@ bool GlobalOf(NBObjectBase* regexp)
     return set;
 }
 
-void JSRegExpStringPutLastIndex(NBObjectBase* regexp, double index)
-{
-    ScriptValue value;
-    value.real = index;
-    value.kind = KIND_NUMBER;
-    JS_Put(regexp, &value, "lastIndex", false);
-}
-
 void SetNull(ScriptValue* result)
 {
     ReleaseValue(result);
@@ -137,7 +129,7 @@ void JS_RegExpMatchText(ScriptValue* result, const std::string& text, int argCou
     if (!GlobalOf(regexp)) {
         JS_RegExpExec(result, regexp, regexp, 1, &input);
     } else {
-        JSRegExpStringPutLastIndex(regexp, 0);
+        JS_RegExpPutLastIndex(regexp, 0, false);
         ScriptValue madeValue;
         NBObjectBase* made = JS_NewArrayObject(&madeValue, 8);
         GC_PushRoot(made);
@@ -154,7 +146,7 @@ void JS_RegExpMatchText(ScriptValue* result, const std::string& text, int argCou
             int index = lastIndex.Kind() == KIND_NUMBER ? static_cast<int>(lastIndex.real) : 0;
             ReleaseValue(&lastIndex);
             if (index == previous) {
-                JSRegExpStringPutLastIndex(regexp, index + 1);
+                JS_RegExpPutLastIndex(regexp, index + 1, false);
                 ++index;
             }
             NBObjectBase* store = JS_ElementStoreOf(found.obj);
@@ -204,7 +196,7 @@ void JS_RegExpReplaceText(ScriptValue* result, const std::string& text, NBObject
     std::vector<MatchRecord> matches;
     int vector[kVectorSize];
     if (global)
-        JSRegExpStringPutLastIndex(regexp, 0);
+        JS_RegExpPutLastIndex(regexp, 0, false);
     int start = 0;
     for (;;) {
         int count = 0;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kStringPrimitive = "[[PrimitiveValue]]";
 constexpr const char* kUTF16 = "[[PrimitiveValue_UTF16]]";
 
 bool IsHigh(uint16_t unit)
@@ -163,7 +162,7 @@ void JS_String_Construct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int 
     JS_SetPrototype(object, JS_Prototypes.string);
     object->m_getOwnProperty = JS_String_GetOwnProperty;
     text.flags = 0;
-    object->AddMemberValue(kStringPrimitive, &text, 0);
+    object->AddMemberValue(JS_PRIMITIVE_VALUE, &text, 0);
     const char* chars = StringValueText(&text);
     auto* units = new C_UTF16String(chars != nullptr ? chars : "");
     object->AddMemberPtr(kUTF16, static_cast<IScriptPointee*>(units), FLAG_OWNS_POINTER);
@@ -242,7 +241,7 @@ void JS_StringValueOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*, in
         JS_ThrowTypeError("NoMessage");
         return;
     }
-    const ScriptValue* held = self->FindMemberByName(kStringPrimitive);
+    const ScriptValue* held = self->FindMemberByName(JS_PRIMITIVE_VALUE);
     const char* text = held != nullptr ? StringValueText(held) : nullptr;
     SetStringValue(result, text != nullptr ? text : "");
 }
@@ -309,7 +308,7 @@ void JS_InitString()
     prototype->m_className = "[[String]]";
     JS_Prototypes.string = prototype;
     prototype->AddMemberReal("length", 0, 0);
-    prototype->AddMemberString(kStringPrimitive, "", 0);
+    prototype->AddMemberString(JS_PRIMITIVE_VALUE, "", 0);
     const JSMethodRow kMethods[] = {
         {"toString", JS_StringValueOf, 0},
         {"valueOf", JS_StringValueOf, 0},

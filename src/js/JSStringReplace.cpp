@@ -19,16 +19,6 @@
 
 namespace {
 
-// The text of a value: 0 done, 1 failed (TypeError "NoMessage" raised), 2
-// threw.
-int JSStringReplaceTextOf(const ScriptValue* value, std::string* text)
-{
-    const int status = JS_ToText(value, text);
-    if (status == 1)
-        JS_ThrowTypeError("NoMessage");
-    return status;
-}
-
 // This's text for replace, split, match and search; false with the
 // exception pending.
 bool ThisText(NBObjectBase* self, std::string* text)
@@ -80,7 +70,7 @@ void JS_StringReplace(ScriptValue* result, NBObjectBase* self, NBObjectBase*, in
         return;
     }
     std::string search;
-    if (JSStringReplaceTextOf(searchValue, &search) != 0)
+    if (JS_ToTextOrRaise(searchValue, &search, "NoMessage") != 0)
         return;
     const size_t at = text.find(search);
     if (at == std::string::npos) {
@@ -101,7 +91,7 @@ void JS_StringReplace(ScriptValue* result, NBObjectBase* self, NBObjectBase*, in
             return;
     } else {
         std::string pattern;
-        if (JSStringReplaceTextOf(replaceValue, &pattern) != 0)
+        if (JS_ToTextOrRaise(replaceValue, &pattern, "NoMessage") != 0)
             return;
         for (size_t i = 0; i < pattern.size(); ++i) {
             const char c = pattern[i];
@@ -150,7 +140,7 @@ void JS_StringSplit(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int 
             JS_RegExpSplitText(made, text, args[0].obj, lim);
     } else {
         std::string separator;
-        done = JSStringReplaceTextOf(&args[0], &separator) == 0;
+        done = JS_ToTextOrRaise(&args[0], &separator, "NoMessage") == 0;
         const int64_t s = static_cast<int64_t>(text.size());
         if (!done || lim == 0) {
             // nothing to add

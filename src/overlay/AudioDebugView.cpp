@@ -7,10 +7,10 @@
 #include "audio/AudioDebug.h"
 #include "audio/NBOpenAL.h"
 #include "overlay/DebugOverlay.h"
+#include "render/Colour.h"
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kOutline = 0xFF000000u;
 constexpr uint32_t kMarker = 0xFFFF0000u;
 constexpr uint32_t kGrey = 0xFF808080u;
@@ -22,7 +22,7 @@ uint32_t StateColour(int32_t state)
 {
     switch (state) {
     case AL_PLAYING:
-        return kWhite;
+        return COLOUR_OPAQUE_WHITE;
     case AL_PAUSED:
         return kPaused;
     case AL_STOPPED:
@@ -57,8 +57,8 @@ std::vector<AudioDebugItem> AudioDebugView_Sources()
     std::vector<AudioDebugItem> items;
     std::vector<AudioSourceDebug> sources;
     const bool context = Audio_DebugSources(&sources);
-    Text(&items, 10, 100, kWhite, "Audio Debug!");
-    Text(&items, 10, 100 + kAudioDebugLineHeight, kWhite, "Active Sources");
+    Text(&items, 10, 100, COLOUR_OPAQUE_WHITE, "Audio Debug!");
+    Text(&items, 10, 100 + kAudioDebugLineHeight, COLOUR_OPAQUE_WHITE, "Active Sources");
     if (!context)
         return items;
     const float a = DebugOverlay_TextWidth("MMM", 3);
@@ -98,7 +98,7 @@ std::vector<AudioDebugItem> AudioDebugView_SyncGroup()
     if (!Audio_DebugSyncGroup(&group))
         return items;
     if (!group.exists) {
-        Text(&items, 10, 100, kWhite, "Audio Sync Count %d", group.used);
+        Text(&items, 10, 100, COLOUR_OPAQUE_WHITE, "Audio Sync Count %d", group.used);
         return items;
     }
     const float line = kAudioDebugLineHeight;

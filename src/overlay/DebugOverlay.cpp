@@ -16,6 +16,7 @@
 #include "draw/TextDefaultFont.h"
 #include "instance/VariableConversions.h"
 #include "overlay/AudioDebugView.h"
+#include "render/Colour.h"
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"
 #include "render/EmbeddedTextures.h"
@@ -35,7 +36,6 @@ namespace {
 constexpr int kMaxBars = 1024;
 constexpr int kTextBytes = 2048;
 constexpr uint32_t kTotalColour = 0xFF000080u;
-constexpr uint32_t kDebugOverlayWhite = 0xFFFFFFFFu;
 
 struct Bar {
     uint64_t start;
@@ -178,8 +178,8 @@ void DrawTimingBars()
     auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(PR_LINELIST, nullptr, VERTEX_FORMAT_COLOUR, 10));
     for (int i = 0; i < 5; ++i) {
         const float x = static_cast<float>(i * q);
-        v[2 * i] = {x, 8, 0.4f, kDebugOverlayWhite};
-        v[2 * i + 1] = {x, 20, 0.4f, kDebugOverlayWhite};
+        v[2 * i] = {x, 8, 0.4f, COLOUR_OPAQUE_WHITE};
+        v[2 * i + 1] = {x, 20, 0.4f, COLOUR_OPAQUE_WHITE};
     }
 }
 
@@ -256,16 +256,16 @@ void DrawAboutBox()
     RequestedSize(&width, &height);
     const float w = static_cast<float>(width);
     DebugOverlay_DrawRect(0, 0, w, 100, 0xC0000000u);
-    DebugOverlay_DrawTextCentred(40, w, kDebugOverlayWhite, "Nimbo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
+    DebugOverlay_DrawTextCentred(40, w, COLOUR_OPAQUE_WHITE, "Nimbo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
                                  Object_AnySpriteTopBit() ? '*' : ' ');
     if (Header.displayName != nullptr)
-        DebugOverlay_DrawTextCentred(54, w, kDebugOverlayWhite, "Game : %s v%d.%d", Header.displayName,
+        DebugOverlay_DrawTextCentred(54, w, COLOUR_OPAQUE_WHITE, "Game : %s v%d.%d", Header.displayName,
                                      RunnerOptions.VersionMajor, RunnerOptions.VersionMinor);
-    DebugOverlay_DrawText(w - 80, 80, kDebugOverlayWhite, "CLOSE");
+    DebugOverlay_DrawText(w - 80, 80, COLOUR_OPAQUE_WHITE, "CLOSE");
     if ((DebugOverlayFlags & DEBUG_OVERLAY_TOUCH_MENU) != 0) {
-        DebugOverlay_DrawText(10, 10, kDebugOverlayWhite, "FPS : %s",
+        DebugOverlay_DrawText(10, 10, COLOUR_OPAQUE_WHITE, "FPS : %s",
                               (DebugOverlayFlags & DEBUG_OVERLAY_SHOWN) != 0 ? "ON" : "OFF");
-        DebugOverlay_DrawText(10, 30, kDebugOverlayWhite, "AUDIO : %s",
+        DebugOverlay_DrawText(10, 30, COLOUR_OPAQUE_WHITE, "AUDIO : %s",
                               (DebugOverlayFlags & DEBUG_OVERLAY_AUDIO) != 0 ? "ON" : "OFF");
     }
 }
@@ -362,7 +362,7 @@ void DebugOverlay_Draw(const DebugOverlayPointer& pointer)
             // A game the debugger holds does no frame's work to show.
             if (!DebuggerPaused)
                 DrawTimingBars();
-            DebugOverlay_DrawTextOutlined(0, 0, 0xFF000000u, kDebugOverlayWhite, "%dfps\t\t(%d)(%d)",
+            DebugOverlay_DrawTextOutlined(0, 0, 0xFF000000u, COLOUR_OPAQUE_WHITE, "%dfps\t\t(%d)(%d)",
                                           static_cast<int>(shownRate),
                                           static_cast<int>(GPUTexture_BindCount() - s_overlay.bindsAtStart),
                                           static_cast<int>(VertexBuilder_GetStats().draws - s_overlay.drawsAtStart));

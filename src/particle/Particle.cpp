@@ -7,6 +7,7 @@
 #include "particle/ParticleSystem.h"
 #include "particle/ParticleType.h"
 #include "particle/ParticleShapes.h"
+#include "vm/Pi.h"
 #include "vm/Random.h"
 
 namespace {
@@ -103,7 +104,7 @@ void Particle_VectorToDirection(float vx, float vy, float* direction, float* spe
     if (vx == 0.0f) {
         d = vy > 0.0f ? 270.0f : 90.0f;
     } else {
-        const float a = static_cast<float>(std::atan2(vy, vx) * 180.0 / M_PI);
+        const float a = static_cast<float>(std::atan2(vy, vx) * 180.0 / PI_DOUBLE);
         d = a <= 0.0f ? -a : 360.0f - a;
     }
     d -= 360.0f * std::floor(d / 360.0f);

@@ -13,10 +13,9 @@
 #include "render/GraphicsState.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
+#include "vm/Pi.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // The six corners of a shape's quad as two triangles, turned anticlockwise
 // on the screen by the angle; the centre is truncated to whole pixels.
@@ -30,7 +29,7 @@ void DrawShapeQuad(GPUTexture* texture, float x, float y, float halfX, float hal
     const float y0 = std::trunc(y);
     const float z = Draw_GetDepth();
     const bool turned = std::fabs(angle) >= 0.0001f;
-    const float radians = angle * kPi / 180.0f;
+    const float radians = angle * PI_FLOAT / 180.0f;
     const float c = turned ? std::cos(radians) : 1.0f;
     const float s = turned ? std::sin(radians) : 0.0f;
     for (int i = 0; i < 6; ++i) {

@@ -8,12 +8,11 @@
 #include "particle/ParticleEmitter.h"
 #include "particle/ParticleSystem.h"
 #include "particle/ParticleType.h"
+#include "vm/Pi.h"
 #include "vm/Random.h"
 #include "vm/RuntimeError.h"
 
 namespace {
-
-constexpr float kParticleSystemUpdatePi = 3.14159265f;
 
 // A spawn count resolved: a negative n gives one particle with chance 1/-n.
 int32_t SpawnCount(int32_t n)
@@ -108,8 +107,8 @@ void ParticleSystem_UpdateMotion(int32_t id)
         p.direction += t->directionIncrement;
         p.angle += t->orientationIncrement;
         if (t->gravityAmount != 0.0f) {
-            const float d = p.direction * kParticleSystemUpdatePi / 180.0f;
-            const float g = t->gravityDirection * kParticleSystemUpdatePi / 180.0f;
+            const float d = p.direction * PI_FLOAT / 180.0f;
+            const float g = t->gravityDirection * PI_FLOAT / 180.0f;
             const float vx = std::cos(d) * p.speed + std::cos(g) * t->gravityAmount;
             const float vy = -std::sin(d) * p.speed - std::sin(g) * t->gravityAmount;
             Particle_VectorToDirection(vx, vy, &p.direction, &p.speed);
@@ -118,7 +117,7 @@ void ParticleSystem_UpdateMotion(int32_t id)
         const float speedPhase = static_cast<float>((p.age + 4 * p.seed) % 20) / 5.0f;
         const float direction = p.direction + t->directionWiggle * Particle_Triangle(directionPhase);
         const float speed = p.speed + t->speedWiggle * Particle_Triangle(speedPhase);
-        const float radians = direction * kParticleSystemUpdatePi / 180.0f;
+        const float radians = direction * PI_FLOAT / 180.0f;
         p.x += std::cos(radians) * speed;
         p.y -= std::sin(radians) * speed;
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<std::unique_ptr<CParticleType>> s_particleTypeTypes;
+std::vector<std::unique_ptr<CParticleType>> s_particleTypes;
 
 // Applies the setter to the record of a valid id.
 template <typename Change>
@@ -23,18 +23,18 @@ void With(int32_t id, Change change)
 int32_t ParticleType_Create()
 {
     int32_t id = 0;
-    while (id < static_cast<int32_t>(s_particleTypeTypes.size()) && s_particleTypeTypes[id] != nullptr)
+    while (id < static_cast<int32_t>(s_particleTypes.size()) && s_particleTypes[id] != nullptr)
         ++id;
-    if (id == static_cast<int32_t>(s_particleTypeTypes.size()))
-        s_particleTypeTypes.emplace_back();
-    s_particleTypeTypes[id] = std::make_unique<CParticleType>();
+    if (id == static_cast<int32_t>(s_particleTypes.size()))
+        s_particleTypes.emplace_back();
+    s_particleTypes[id] = std::make_unique<CParticleType>();
     return id;
 }
 
 void ParticleType_Destroy(int32_t id)
 {
     if (ParticleType_Exists(id))
-        s_particleTypeTypes[id].reset();
+        s_particleTypes[id].reset();
 }
 
 bool ParticleType_Exists(int32_t id)
@@ -44,9 +44,9 @@ bool ParticleType_Exists(int32_t id)
 
 CParticleType* ParticleType_Get(int32_t id)
 {
-    if (id < 0 || id >= static_cast<int32_t>(s_particleTypeTypes.size()))
+    if (id < 0 || id >= static_cast<int32_t>(s_particleTypes.size()))
         return nullptr;
-    return s_particleTypeTypes[id].get();
+    return s_particleTypes[id].get();
 }
 
 void ParticleType_Clear(int32_t id)
@@ -247,14 +247,14 @@ void ParticleType_Blend(int32_t id, bool additive)
 int32_t ParticleType_Count()
 {
     int32_t count = 0;
-    for (const auto& type : s_particleTypeTypes)
+    for (const auto& type : s_particleTypes)
         count += type != nullptr ? 1 : 0;
     return count;
 }
 
 void ParticleType_DestroyAll()
 {
-    s_particleTypeTypes.clear();
-    s_particleTypeTypes.shrink_to_fit();
+    s_particleTypes.clear();
+    s_particleTypes.shrink_to_fit();
     Effect_ForgetTypes();
 }

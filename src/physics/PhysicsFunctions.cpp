@@ -23,12 +23,11 @@
 #include "vm/BuiltinApi.h"
 #include "vm/GameObject.h"
 #include "vm/InstanceIdMap.h"
+#include "vm/Pi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 void Report(const char* text)
 {
@@ -336,7 +335,7 @@ void F_PhysicsTestOverlap(ScriptValue* result, CInstance* self, CInstance* other
     CInstance* instance = Instance_FromSelf(self);
     const float x = GetArgFloat(args, 0) * world->Scale();
     const float y = GetArgFloat(args, 1) * world->Scale();
-    const float angle = GetArgFloat(args, 2) * kPi / 180.0f;
+    const float angle = GetArgFloat(args, 2) * PI_FLOAT / 180.0f;
     bool found = false;
     InstanceIterator_ForEach(GetArgInt32(args, 3), self, other, [&](CInstance* target) {
         if (target->IsActive() && world->TestOverlap(instance, target, x, y, angle))
@@ -484,8 +483,8 @@ void F_PhysicsJointRevoluteCreate(ScriptValue* result, CInstance* self, CInstanc
     JointCreate<11>("physics_joint_revolute_create", result, self, other, argCount, args,
                     [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
                         return w->CreateRevoluteJoint(
-                            a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4) * kPi / 180.0f,
-                            GetArgFloat(args, 5) * kPi / 180.0f, GetArgBool(args, 6), GetArgFloat(args, 7),
+                            a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4) * PI_FLOAT / 180.0f,
+                            GetArgFloat(args, 5) * PI_FLOAT / 180.0f, GetArgBool(args, 6), GetArgFloat(args, 7),
                             GetArgFloat(args, 8), GetArgBool(args, 9), GetArgBool(args, 10));
                     });
 }
@@ -901,7 +900,7 @@ void F_GroupVelY(ScriptValue* result, CInstance* self, CInstance* other, int arg
 
 double F_GroupAngVelRead(CPhysicsWorld* w, const PhysicsParticleGroup* g)
 {
-    return w->Particles().GroupAngularVelocity(g) * 180.0f / kPi;
+    return w->Particles().GroupAngularVelocity(g) * 180.0f / PI_FLOAT;
 }
 
 void F_GroupAngVel(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
@@ -931,7 +930,7 @@ void F_GroupY(ScriptValue* result, CInstance* self, CInstance* other, int argCou
 
 double F_GroupAngleRead(CPhysicsWorld*, const PhysicsParticleGroup* g)
 {
-    return g->angle * 180.0f / kPi;
+    return g->angle * 180.0f / PI_FLOAT;
 }
 
 void F_GroupAngle(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)

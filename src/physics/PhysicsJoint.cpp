@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "physics/PhysicsWorld.h"
+#include "vm/Pi.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ std::unordered_map<int32_t, PhysicsJoint*>& PhysicsJointTable()
     return table;
 }
 int32_t s_physicsJointLastId = 0;
-
-constexpr float kPhysicsJointPi = 3.1415927f;
 
 void WakeBodies(const b2Joint* joint)
 {
@@ -245,9 +244,9 @@ double PhysicsJoint_GetValue(const PhysicsJoint* record, int32_t selector)
             return selector == 17 ? record->dampingRatio : record->frequency;
         return 0.0;
     case 19:
-        return kind == PHYSICS_JOINT_REVOLUTE ? revolute()->GetLowerLimit() * 180.0f / kPhysicsJointPi : 0.0;
+        return kind == PHYSICS_JOINT_REVOLUTE ? revolute()->GetLowerLimit() * 180.0f / PI_FLOAT : 0.0;
     case 20:
-        return kind == PHYSICS_JOINT_REVOLUTE ? revolute()->GetUpperLimit() * 180.0f / kPhysicsJointPi : 0.0;
+        return kind == PHYSICS_JOINT_REVOLUTE ? revolute()->GetUpperLimit() * 180.0f / PI_FLOAT : 0.0;
     case 21:
         return kind == PHYSICS_JOINT_REVOLUTE && revolute()->IsLimitEnabled() ? 1.0 : 0.0;
     case 22:
@@ -308,8 +307,8 @@ void PhysicsJoint_SetValue(PhysicsJoint* record, int32_t selector, float value)
     case 20: {
         if (kind != PHYSICS_JOINT_REVOLUTE)
             return;
-        const float lower = selector == 19 ? value * kPhysicsJointPi / 180.0f : revoluteOf()->GetLowerLimit();
-        const float upper = selector == 20 ? value * kPhysicsJointPi / 180.0f : revoluteOf()->GetUpperLimit();
+        const float lower = selector == 19 ? value * PI_FLOAT / 180.0f : revoluteOf()->GetLowerLimit();
+        const float upper = selector == 20 ? value * PI_FLOAT / 180.0f : revoluteOf()->GetUpperLimit();
         // Box2D asserts lower <= upper: a crossing pair is refused.
         if (lower <= upper)
             revoluteOf()->SetLimits(lower, upper);

@@ -12,11 +12,10 @@
 #include "physics/PhysicsJoint.h"
 #include "physics/PhysicsWorld.h"
 #include "vm/GameObject.h"
+#include "vm/Pi.h"
 #include "vm/RuntimeError.h"
 
 namespace {
-
-constexpr float kPhysicsObjectPi = 3.1415927f;
 
 // The current room's world when the body lives in it, else null.
 CPhysicsWorld* WorldOfBody(const CPhysicsObject* object)
@@ -175,14 +174,14 @@ void CPhysicsObject::SetPosition(float x, float y)
 
 void CPhysicsObject::SetAngle(float degrees)
 {
-    body->SetTransform(body->GetPosition(), degrees * kPhysicsObjectPi / 180.0f);
+    body->SetTransform(body->GetPosition(), degrees * PI_FLOAT / 180.0f);
     Wake();
 }
 
 void CPhysicsObject::SetAngularVelocity(float degreesPerSecond)
 {
     if (body->GetType() != b2_staticBody)
-        body->SetAngularVelocity(degreesPerSecond * kPhysicsObjectPi / 180.0f);
+        body->SetAngularVelocity(degreesPerSecond * PI_FLOAT / 180.0f);
     Wake();
 }
 
@@ -343,7 +342,7 @@ int32_t CPhysicsWorld::CreateFixtureForInstance(CPhysicsFixture* fixture, CInsta
         return object->AddFixture(made);
     }
 
-    const float angle = instance->m_imageAngle * -3.1415927f / 180.0f;
+    const float angle = instance->m_imageAngle * -PI_FLOAT / 180.0f;
     float rx = 0.0f;
     float ry = 0.0f;
     if (offsetX != 0.0f || offsetY != 0.0f) {

@@ -8,12 +8,13 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "vm/GameObject.h"
+#include "vm/Pi.h"
 #include "vm/RuntimeError.h"
 #include "vm/Variables.h"
 
 namespace {
 
-constexpr double kDegreesPerRadian = 180.0 / 3.1415927f;
+constexpr double kDegreesPerRadian = 180.0 / PI_FLOAT;
 
 b2Body* BodyOf(CInstance* self)
 {

@@ -19,6 +19,7 @@
 #include "physics/PhysicsJoint.h"
 #include "physics/PhysicsObject.h"
 #include "vm/GameObject.h"
+#include "vm/Pi.h"
 #include "vm/RuntimeError.h"
 #include "vm/Timing.h"
 #include "vm/Profiler.h"
@@ -515,7 +516,7 @@ void CPhysicsWorld::WriteBackPass()
         const b2Vec2& p = body->GetPosition();
         // Both mark the box dirty and queue the collision tree when they
         // change anything.
-        instance->SetImageAngle(a * -180.0f / 3.1415927f);
+        instance->SetImageAngle(a * -180.0f / PI_FLOAT);
         instance->SetPosition(p.x * k + rx, p.y * k + ry);
     }
 }

@@ -7,10 +7,9 @@
 
 #include "physics/PhysicsJoint.h"
 #include "physics/PhysicsObject.h"
+#include "vm/Pi.h"
 
 namespace {
-
-constexpr float kPhysicsWorldJointsPi = 3.1415927f;
 
 void Wake(CPhysicsObject* a, CPhysicsObject* b)
 {
@@ -142,7 +141,7 @@ int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, flo
     Wake(a, b);
     b2WeldJointDef def;
     def.Initialize(a->body, b->body, b2Vec2(x * m_scale, y * m_scale));
-    def.referenceAngle = referenceAngle * -kPhysicsWorldJointsPi / 180.0f;
+    def.referenceAngle = referenceAngle * -PI_FLOAT / 180.0f;
     def.collideConnected = collide;
     return IdOf(PhysicsJoint_Create(this, def, PHYSICS_JOINT_WELD, frequency, dampingRatio));
 }

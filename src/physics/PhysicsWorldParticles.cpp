@@ -12,13 +12,12 @@
 #include "data/SpriteTable.h"
 #include "physics/PhysicsFixture.h"
 #include "vm/IBuffer.h"
+#include "vm/Pi.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
 
 namespace {
-
-constexpr float kPhysicsWorldParticlesPi = 3.1415927f;
 
 // The colour bytes (red in the low byte) with the alpha byte on top.
 uint32_t ParticleColour(uint32_t colour, float alpha)
@@ -78,9 +77,9 @@ void CPhysicsWorld::BeginParticleGroup(uint32_t flags, uint32_t groupFlags, floa
     m_groupDef.flags = flags;
     m_groupDef.groupFlags = groupFlags;
     m_groupDef.position = b2Vec2(x * m_scale, y * m_scale);
-    m_groupDef.angle = angle * -kPhysicsWorldParticlesPi / 180.0f;
+    m_groupDef.angle = angle * -PI_FLOAT / 180.0f;
     m_groupDef.linearVelocity = b2Vec2(vx * m_scale, vy * m_scale);
-    m_groupDef.angularVelocity = angularVelocity * kPhysicsWorldParticlesPi / 180.0f;
+    m_groupDef.angularVelocity = angularVelocity * PI_FLOAT / 180.0f;
     m_groupDef.colour = ParticleColour(colour, alpha);
     m_groupDef.strength = strength;
     m_groupDef.userData = category;

@@ -15,6 +15,7 @@
 #include "draw/Text.h"
 #include "instance/Instance.h"
 #include "platform/InputQuery.h"
+#include "render/Colour.h"
 #include "vm/BuiltinApi.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
@@ -23,8 +24,6 @@
 namespace {
 
 using Args = ScriptValue*;
-
-constexpr uint32_t kWhite = 0xFFFFFF;
 
 void F_ActionDrawSprite(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
@@ -38,7 +37,7 @@ void F_ActionDrawSprite(ScriptValue*, CInstance* self, CInstance*, int argCount,
     float x = 0, y = 0;
     Action_RelPoint(self, args, 1, &x, &y);
     const int32_t frame = DrawSprite_FrameFor(self, GetArgInt32(args, 3));
-    sprite->DrawExt(static_cast<float>(frame), x, y, 1.0f, 1.0f, 0.0f, kWhite, 1.0f);
+    sprite->DrawExt(static_cast<float>(frame), x, y, 1.0f, 1.0f, 0.0f, COLOUR_WHITE, 1.0f);
 }
 
 // Over the whole room, tiled both ways or drawn once. Games of the second
@@ -60,9 +59,9 @@ void F_ActionDrawBackground(ScriptValue*, CInstance* self, CInstance*, int argCo
     const float width = GraphicsHelpers_RoomWidth();
     const float height = GraphicsHelpers_RoomHeight();
     if (sprite != nullptr)
-        sprite->DrawTiled(0, x, y, 1.0f, 1.0f, tiled, tiled, 0.0f, 0.0f, width, height, kWhite, 1.0f);
+        sprite->DrawTiled(0, x, y, 1.0f, 1.0f, tiled, tiled, 0.0f, 0.0f, width, height, COLOUR_WHITE, 1.0f);
     else
-        background->DrawTiled(x, y, 1.0f, 1.0f, tiled, tiled, 0.0f, 0.0f, width, height, kWhite, 1.0f);
+        background->DrawTiled(x, y, 1.0f, 1.0f, tiled, tiled, 0.0f, 0.0f, width, height, COLOUR_WHITE, 1.0f);
 }
 
 void F_ActionDrawTextTransformed(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)

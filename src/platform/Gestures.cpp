@@ -16,6 +16,7 @@
 #include "platform/Touch.h"
 #include "platform/WindowMapping.h"
 #include "vm/BuiltinApi.h"
+#include "vm/Pi.h"
 #include "vm/Timing.h"
 
 namespace {
@@ -50,11 +51,6 @@ float Inches(float dx, float dy)
     return std::sqrt(ix * ix + iy * iy);
 }
 
-bool Held(int device)
-{
-    return IO_ButtonDown(1, device);
-}
-
 class CGesture {
 public:
     CGesture() : id(s_nextGestureId++) {}
@@ -81,7 +77,7 @@ public:
     // Follows the device while it holds the button.
     void TrackTouch(int64_t now)
     {
-        if (!Held(device))
+        if (!IO_TouchHeld(device))
             return;
         px = cx;
         py = cy;
@@ -159,7 +155,7 @@ public:
             state = 1;
             return;
         }
-        if (Held(device)) {
+        if (IO_TouchHeld(device)) {
             if (cx != px || cy != py)
                 PostEvent(GESTURE_DRAGGING, cx, cy, px, py);
             return;
@@ -219,7 +215,7 @@ private:
         } else if (state == 1) {
             if (now - startTime > s_settings.doubleTapTime) {
                 Finish();
-            } else if (Held(device)) {
+            } else if (IO_TouchHeld(device)) {
                 if (NearStart()) {
                     startTime = now;
                     state = 2;
@@ -230,7 +226,7 @@ private:
                 }
             }
         } else if (state == 2) {
-            if (Held(device)) {
+            if (IO_TouchHeld(device)) {
                 if (MovedTooFar(now)) {
                     Append<CGestureDrag>(device, now, sx, sy, sx, sy);
                     Finish();
@@ -248,7 +244,7 @@ private:
         if (now - startTime > s_settings.doubleTapTime) {
             PostTap(1);
             Finish();
-        } else if (Held(device)) {
+        } else if (IO_TouchHeld(device)) {
             if (NearStart())
                 StartDoubleTap(now);
             else
@@ -264,7 +260,7 @@ public:
     void Update(int64_t now) override
     {
         TrackTouch(now);
-        if (Held(device)) {
+        if (IO_TouchHeld(device)) {
             if (!MovedTooFar(now))
                 return;
             if (!s_settings.tapCount) {
@@ -293,7 +289,7 @@ public:
     void Update(int64_t now) override
     {
         TrackTouch(now);
-        if (Held(device)) {
+        if (IO_TouchHeld(device)) {
             if (MovedTooFar(now)) {
                 Append<CGestureDrag>(device, now, sx, sy, sx, sy);
                 Finish();
@@ -346,9 +342,7 @@ TouchPair ReadPair(int32_t id1, int32_t id2)
     return pair;
 }
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kDegreesPerRadian = 57.2957763671875f;
-constexpr float kRadiansPerDegree = 0.017453292f;
 
 // The angle of the line from (x1, y1) to (x2, y2), 0 .. 2 pi; false when
 // the points coincide.
@@ -361,7 +355,7 @@ bool LineAngle(float x1, float y1, float x2, float y2, float* theta)
         return false;
     *theta = std::acos(dy / length);
     if (dx / length < 0.0f)
-        *theta = 2.0f * kPi - *theta;
+        *theta = 2.0f * PI_FLOAT - *theta;
     return true;
 }
 
@@ -369,10 +363,10 @@ bool LineAngle(float x1, float y1, float x2, float y2, float* theta)
 // small step it is.
 float Wrapped(float delta)
 {
-    if (delta > kPi)
-        return delta - 2.0f * kPi;
-    if (delta < -kPi)
-        return delta + 2.0f * kPi;
+    if (delta > PI_FLOAT)
+        return delta - 2.0f * PI_FLOAT;
+    if (delta < -PI_FLOAT)
+        return delta + 2.0f * PI_FLOAT;
     return delta;
 }
 
@@ -552,9 +546,9 @@ void Movement(const CTouch& touch, float* mx, float* my)
 // stand still) start a pinch.
 void DetectPinch(int64_t now)
 {
-    const float towards = std::cos(s_settings.pinchAngleTowards * kRadiansPerDegree);
-    const float away = -std::cos(s_settings.pinchAngleAway * kRadiansPerDegree);
-    const float opposed = -std::cos(s_settings.pinchOppositionAngle * kRadiansPerDegree);
+    const float towards = std::cos(s_settings.pinchAngleTowards * PI_RADIANS_PER_DEGREE);
+    const float away = -std::cos(s_settings.pinchAngleAway * PI_RADIANS_PER_DEGREE);
+    const float opposed = -std::cos(s_settings.pinchOppositionAngle * PI_RADIANS_PER_DEGREE);
     constexpr float kStill = 0.001f;
     ForEachPair([&](const CTouch& a, const CTouch& b) {
         if (PairTaken(a.id, b.id, 4))
@@ -630,7 +624,7 @@ void DetectRotate(int64_t now)
                 i2 = b.Before(i2);
         }
         if (now - olderTime >= s_settings.rotateTime &&
-            std::fabs(accumulated) > s_settings.rotateAngle * kRadiansPerDegree)
+            std::fabs(accumulated) > s_settings.rotateAngle * PI_RADIANS_PER_DEGREE)
             AppendPair<CGestureRotate>(a, b, now);
     });
 }
@@ -647,7 +641,7 @@ bool DeviceInUse(int device)
 void StartSingle(int64_t now)
 {
     for (int device = 0; device < kDevices; ++device) {
-        if (!Held(device) || DeviceInUse(device))
+        if (!IO_TouchHeld(device) || DeviceInUse(device))
             continue;
         const int x = IO_GetRawMouseX(device);
         const int y = IO_GetRawMouseY(device);

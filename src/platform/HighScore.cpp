@@ -7,6 +7,7 @@
 #include "draw/Text.h"
 #include "io/LoadSave.h"
 #include "platform/IO.h"
+#include "vm/BitOps.h"
 #include "vm/BuiltinApi.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
@@ -51,12 +52,6 @@ void PutU32(uint8_t* out, uint32_t value)
         out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint32_t GetU32(const uint8_t* in)
-{
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
-           static_cast<uint32_t>(in[3]) << 24;
-}
-
 uint32_t Padded(uint32_t length)
 {
     return (length + 3) & ~3u;
@@ -70,7 +65,7 @@ bool ReadRecords(const uint8_t* data, size_t size, Entry* out)
     for (int place = 0; place < HIGHSCORE_PLACES; ++place) {
         if (size - at < 4)
             return false;
-        const uint32_t length = GetU32(data + at);
+        const uint32_t length = ReadLittleEndian32(data + at);
         at += 4;
         if (length > kMaxNameLength || size - at < Padded(length) + 4u)
             return false;
@@ -80,7 +75,7 @@ bool ReadRecords(const uint8_t* data, size_t size, Entry* out)
             out[place].name[length] = '\0';
         }
         at += Padded(length);
-        out[place].score = static_cast<int32_t>(GetU32(data + at));
+        out[place].score = static_cast<int32_t>(ReadLittleEndian32(data + at));
         at += 4;
     }
     return true;
@@ -119,7 +114,7 @@ void HighScore_Load()
 {
     size_t size = 0;
     auto* data = reinterpret_cast<uint8_t*>(LoadSave_ReadSaveFile(kFileName, &size));
-    if (data != nullptr && size >= 8 && memcmp(data, "HISC", 4) == 0 && GetU32(data + 4) <= size) {
+    if (data != nullptr && size >= 8 && memcmp(data, "HISC", 4) == 0 && ReadLittleEndian32(data + 4) <= size) {
         Entry loaded[HIGHSCORE_PLACES];
         const bool ok = ReadRecords(data, size, loaded);
         for (int place = 0; place < HIGHSCORE_PLACES; ++place) {

@@ -208,6 +208,11 @@ void IO_SetMouseButton(int button, int device);
 void IO_SetMouseLastButton(int button, int device);
 // False outside buttons 1..3 and devices 0..9.
 bool IO_ButtonDown(int button, int device);
+// Whether the device's touch (its left button) is held down.
+inline bool IO_TouchHeld(int device)
+{
+    return IO_ButtonDown(1, device);
+}
 bool IO_ButtonPressed(int button, int device);
 bool IO_ButtonReleased(int button, int device);
 // mouse_check_button and its forms: -1 any of 1..3, 0 none of 1..3, 1..3 the

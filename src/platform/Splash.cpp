@@ -9,6 +9,7 @@
 #include "platform/ProcessEntry.h"
 #include "platform/TimingWait.h"
 #include "platform/Window.h"
+#include "render/Colour.h"
 #include "render/Display.h"
 #include "render/GraphicsClear.h"
 #include "render/GraphicsState.h"
@@ -110,13 +111,12 @@ void DrawSplash(SplashImage* image)
         VertexBuilder_AllocVertices(PR_TRIANGLELIST, Texture_GetGPUTexture(image->texture), VERTEX_FORMAT_TEXTURED, 6));
     if (q == nullptr)
         return;
-    constexpr uint32_t kWhite = 0xFFFFFFFFu;
-    q[0] = {0.0f, 0.0f, kWhite, left, top, 0.0f};
-    q[1] = {u, 0.0f, kWhite, right, top, 0.0f};
-    q[2] = {0.0f, v, kWhite, left, bottom, 0.0f};
-    q[3] = {0.0f, v, kWhite, left, bottom, 0.0f};
-    q[4] = {u, 0.0f, kWhite, right, top, 0.0f};
-    q[5] = {u, v, kWhite, right, bottom, 0.0f};
+    q[0] = {0.0f, 0.0f, COLOUR_OPAQUE_WHITE, left, top, 0.0f};
+    q[1] = {u, 0.0f, COLOUR_OPAQUE_WHITE, right, top, 0.0f};
+    q[2] = {0.0f, v, COLOUR_OPAQUE_WHITE, left, bottom, 0.0f};
+    q[3] = {0.0f, v, COLOUR_OPAQUE_WHITE, left, bottom, 0.0f};
+    q[4] = {u, 0.0f, COLOUR_OPAQUE_WHITE, right, top, 0.0f};
+    q[5] = {u, v, COLOUR_OPAQUE_WHITE, right, bottom, 0.0f};
     VertexBuilder_Flush();
 }
 

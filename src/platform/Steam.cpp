@@ -174,6 +174,21 @@ bool Steam_IsInitialised()
     return g_bSteamInitialised;
 }
 
+// clang-format off
+IStoreUser* Steam_User() { return g_SteamManager != nullptr ? g_SteamManager->user : nullptr; }
+IStoreFriends* Steam_Friends() { return g_SteamManager != nullptr ? g_SteamManager->friends : nullptr; }
+IStoreUtils* Steam_Utils() { return g_SteamManager != nullptr ? g_SteamManager->utils : nullptr; }
+IStoreUserStats* Steam_Stats() { return g_SteamManager != nullptr ? g_SteamManager->userStats : nullptr; }
+IStoreApps* Steam_Apps() { return g_SteamManager != nullptr ? g_SteamManager->apps : nullptr; }
+IStoreRemoteStorage* Steam_Storage() { return g_SteamManager != nullptr ? g_SteamManager->remoteStorage : nullptr; }
+IStoreUGC* Steam_UGC() { return g_SteamManager != nullptr ? g_SteamManager->ugc : nullptr; }
+// clang-format on
+
+bool Steam_LoggedOn()
+{
+    return Steam_User() != nullptr && Steam_User()->BLoggedOn();
+}
+
 void Steam_SetProgramFolder(const char* folder)
 {
     s_programFolderSet = folder != nullptr;

@@ -54,6 +54,17 @@ public:
 extern CSteamManager* g_SteamManager;
 
 bool Steam_IsInitialised();
+// The interfaces the built-ins call; null before a start got as far as
+// making them.
+IStoreUser* Steam_User();
+IStoreFriends* Steam_Friends();
+IStoreUtils* Steam_Utils();
+IStoreUserStats* Steam_Stats();
+IStoreApps* Steam_Apps();
+IStoreRemoteStorage* Steam_Storage();
+IStoreUGC* Steam_UGC();
+// Whether the store's user is logged on (false before a start).
+bool Steam_LoggedOn();
 // The start: by the runner, once the game's data (with the header's
 // application id) is loaded.
 void Steam_Init();

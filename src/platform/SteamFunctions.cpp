@@ -52,16 +52,6 @@ bool RunningInt64(ScriptValue* result, const void* interface, int64_t off, int a
     return Go(result, interface, argCount, needed, [off](ScriptValue* r) { Result_SetInt64(r, off); });
 }
 
-// The interfaces; safe to ask before a start (null then).
-// clang-format off
-IStoreUser* User() { return g_SteamManager != nullptr ? g_SteamManager->user : nullptr; }
-IStoreFriends* Friends() { return g_SteamManager != nullptr ? g_SteamManager->friends : nullptr; }
-IStoreUtils* Utils() { return g_SteamManager != nullptr ? g_SteamManager->utils : nullptr; }
-IStoreUserStats* Stats() { return g_SteamManager != nullptr ? g_SteamManager->userStats : nullptr; }
-IStoreApps* Apps() { return g_SteamManager != nullptr ? g_SteamManager->apps : nullptr; }
-IStoreRemoteStorage* Storage() { return g_SteamManager != nullptr ? g_SteamManager->remoteStorage : nullptr; }
-IStoreUGC* UGC() { return g_SteamManager != nullptr ? g_SteamManager->ugc : nullptr; }
-// clang-format on
 // A stand-in for built-ins that need no interface of their own.
 const void* const kAny = &kAny;
 
@@ -74,44 +64,44 @@ void F_SteamInitialised(ScriptValue* result, CInstance*, CInstance*, int, Args)
 
 void F_SteamGetAppId(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
-    if (Running(result, Utils(), -1, argCount, 0))
-        Result_SetReal(result, Utils()->GetAppID());
+    if (Running(result, Steam_Utils(), -1, argCount, 0))
+        Result_SetReal(result, Steam_Utils()->GetAppID());
 }
 
 void F_SteamGetUserAccountId(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
-    if (Running(result, User(), -1, argCount, 0))
-        Result_SetReal(result, static_cast<uint32_t>(User()->GetSteamID()));
+    if (Running(result, Steam_User(), -1, argCount, 0))
+        Result_SetReal(result, static_cast<uint32_t>(Steam_User()->GetSteamID()));
 }
 
 void F_SteamGetUserSteamId(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
-    if (RunningInt64(result, User(), -1, argCount, 0))
-        Result_SetInt64(result, static_cast<int64_t>(User()->GetSteamID()));
+    if (RunningInt64(result, Steam_User(), -1, argCount, 0))
+        Result_SetInt64(result, static_cast<int64_t>(Steam_User()->GetSteamID()));
 }
 
 void F_SteamIsUserLoggedOn(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
-    if (Running(result, User(), -1, argCount, 0))
-        Result_SetReal(result, User()->BLoggedOn() ? 1 : 0);
+    if (Running(result, Steam_User(), -1, argCount, 0))
+        Result_SetReal(result, Steam_User()->BLoggedOn() ? 1 : 0);
 }
 
 void F_SteamGetPersonaName(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
     if (!RunningText(result, kAny, argCount, 0))
         return;
-    const char* name = Friends() != nullptr ? Friends()->GetPersonaName() : "Unknown";
+    const char* name = Steam_Friends() != nullptr ? Steam_Friends()->GetPersonaName() : "Unknown";
     SetStringValue(result, name != nullptr ? name : "");
 }
 
 void F_SteamGetUserPersonaName(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Running(result, Friends(), 0, argCount, 1))
+    if (!Running(result, Steam_Friends(), 0, argCount, 1))
         return;
     const uint64_t steamId = static_cast<uint64_t>(GetArgInt64(args, 0));
     const int32_t id = Async_TakeRequestId();
-    if (!Friends()->RequestUserInformation(steamId, true)) {
-        const char* name = Friends()->GetFriendPersonaName(steamId);
+    if (!Steam_Friends()->RequestUserInformation(steamId, true)) {
+        const char* name = Steam_Friends()->GetFriendPersonaName(steamId);
         int32_t map = DsMap_CreateWithEntries(3, "id", static_cast<double>(id), nullptr, "event_type", 0.0,
                                               "user_persona_name", "persona_name", 0.0, name != nullptr ? name : "");
         Ds_MapAddInt64(map, "steamid", static_cast<int64_t>(steamId));
@@ -122,17 +112,17 @@ void F_SteamGetUserPersonaName(ScriptValue* result, CInstance*, CInstance*, int 
 
 void F_SteamCurrentGameLanguage(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
-    if (!RunningText(result, Apps(), argCount, 0))
+    if (!RunningText(result, Steam_Apps(), argCount, 0))
         return;
-    const char* text = Apps()->GetCurrentGameLanguage();
+    const char* text = Steam_Apps()->GetCurrentGameLanguage();
     SetStringValue(result, text != nullptr ? text : "");
 }
 
 void F_SteamAvailableLanguages(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
-    if (!RunningText(result, Apps(), argCount, 0))
+    if (!RunningText(result, Steam_Apps(), argCount, 0))
         return;
-    const char* text = Apps()->GetAvailableGameLanguages();
+    const char* text = Steam_Apps()->GetAvailableGameLanguages();
     SetStringValue(result, text != nullptr ? text : "");
 }
 
@@ -145,42 +135,43 @@ void F_SteamActivateOverlay(ScriptValue* result, CInstance*, CInstance*, int arg
     const int32_t index = GetArgInt32Or(argCount, args, 0, -1);
     if (!Running(result, kAny, -1, argCount, 1))
         return;
-    if (index < 0 || index > 5 || Friends() == nullptr) {
+    if (index < 0 || index > 5 || Steam_Friends() == nullptr) {
         Result_SetReal(result, 0);
         return;
     }
-    Friends()->ActivateGameOverlay(kDialogs[index]);
+    Steam_Friends()->ActivateGameOverlay(kDialogs[index]);
     Result_SetReal(result, 1);
 }
 
 void F_SteamActivateOverlayBrowser(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Running(result, Friends(), 0, argCount, 1))
+    if (!Running(result, Steam_Friends(), 0, argCount, 1))
         return;
-    Friends()->ActivateGameOverlayToWebPage(GetArgText(args, 0));
+    Steam_Friends()->ActivateGameOverlayToWebPage(GetArgText(args, 0));
     Result_SetReal(result, 1);
 }
 
 void F_SteamActivateOverlayStore(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Running(result, Friends(), 0, argCount, 1))
+    if (!Running(result, Steam_Friends(), 0, argCount, 1))
         return;
-    Friends()->ActivateGameOverlayToStore(static_cast<uint32_t>(GetArgInt32(args, 0)), 0);
+    Steam_Friends()->ActivateGameOverlayToStore(static_cast<uint32_t>(GetArgInt32(args, 0)), 0);
     Result_SetReal(result, 1);
 }
 
 void F_SteamActivateOverlayUser(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Running(result, Friends(), 0, argCount, 2))
+    if (!Running(result, Steam_Friends(), 0, argCount, 2))
         return;
-    Friends()->ActivateGameOverlayToUser(GetArgTextCopy(args, 0).c_str(), static_cast<uint64_t>(GetArgInt64(args, 1)));
+    Steam_Friends()->ActivateGameOverlayToUser(GetArgTextCopy(args, 0).c_str(),
+                                               static_cast<uint64_t>(GetArgInt64(args, 1)));
     Result_SetReal(result, 1);
 }
 
 void F_SteamIsOverlayEnabled(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
     if (Running(result, kAny, -1, argCount, 0))
-        Result_SetReal(result, Utils() != nullptr && Utils()->IsOverlayEnabled() ? 1 : 0);
+        Result_SetReal(result, Steam_Utils() != nullptr && Steam_Utils()->IsOverlayEnabled() ? 1 : 0);
 }
 
 void F_SteamIsOverlayActivated(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
@@ -199,7 +190,7 @@ void StatSet(ScriptValue* result, bool (*set)(IStoreUserStats*, Args), Args args
         Result_SetReal(result, 0);
         return;
     }
-    const bool accepted = set(Stats(), args);
+    const bool accepted = set(Steam_Stats(), args);
     if (accepted)
         Steam_UserStats_RequestStore();
     Result_SetReal(result, accepted ? 1 : 0);
@@ -207,21 +198,21 @@ void StatSet(ScriptValue* result, bool (*set)(IStoreUserStats*, Args), Args args
 
 void F_SteamSetAchievement(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, Stats(), -1, argCount, 1))
+    if (Running(result, Steam_Stats(), -1, argCount, 1))
         StatSet(
             result, [](IStoreUserStats* s, Args a) { return s->SetAchievement(GetArgText(a, 0)); }, args);
 }
 
 void F_SteamClearAchievement(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, Stats(), -1, argCount, 1))
+    if (Running(result, Steam_Stats(), -1, argCount, 1))
         StatSet(
             result, [](IStoreUserStats* s, Args a) { return s->ClearAchievement(GetArgText(a, 0)); }, args);
 }
 
 void F_SteamSetStatInt(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, Stats(), -1, argCount, 2))
+    if (Running(result, Steam_Stats(), -1, argCount, 2))
         StatSet(
             result,
             [](IStoreUserStats* s, Args a) { return s->SetStat(GetArgTextCopy(a, 0).c_str(), GetArgInt32(a, 1)); },
@@ -230,7 +221,7 @@ void F_SteamSetStatInt(ScriptValue* result, CInstance*, CInstance*, int argCount
 
 void F_SteamSetStatFloat(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, Stats(), -1, argCount, 2))
+    if (Running(result, Steam_Stats(), -1, argCount, 2))
         StatSet(
             result,
             [](IStoreUserStats* s, Args a) {
@@ -241,7 +232,7 @@ void F_SteamSetStatFloat(ScriptValue* result, CInstance*, CInstance*, int argCou
 
 void F_SteamSetStatAvgRate(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, Stats(), -1, argCount, 3))
+    if (Running(result, Steam_Stats(), -1, argCount, 3))
         StatSet(
             result,
             [](IStoreUserStats* s, Args a) {
@@ -252,29 +243,29 @@ void F_SteamSetStatAvgRate(ScriptValue* result, CInstance*, CInstance*, int argC
 
 void F_SteamGetAchievement(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Running(result, Stats(), -1, argCount, 1))
+    if (!Running(result, Steam_Stats(), -1, argCount, 1))
         return;
     bool achieved = false;
-    const bool read = Steam_UserStats_Received() && Stats()->GetAchievement(GetArgText(args, 0), &achieved);
+    const bool read = Steam_UserStats_Received() && Steam_Stats()->GetAchievement(GetArgText(args, 0), &achieved);
     Result_SetReal(result, read && achieved ? 1 : 0);
 }
 
 void F_SteamGetStatInt(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Running(result, Stats(), -1, argCount, 1))
+    if (!Running(result, Steam_Stats(), -1, argCount, 1))
         return;
     int32_t value = 0;
-    const bool read = Steam_UserStats_Received() && Stats()->GetStat(GetArgText(args, 0), &value);
+    const bool read = Steam_UserStats_Received() && Steam_Stats()->GetStat(GetArgText(args, 0), &value);
     Result_SetReal(result, read ? value : 0);
 }
 
 // The float stats and the average rates read alike.
 void F_SteamGetStatFloat(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Running(result, Stats(), -1, argCount, 1))
+    if (!Running(result, Steam_Stats(), -1, argCount, 1))
         return;
     float value = 0;
-    const bool read = Steam_UserStats_Received() && Stats()->GetStat(GetArgText(args, 0), &value);
+    const bool read = Steam_UserStats_Received() && Steam_Stats()->GetStat(GetArgText(args, 0), &value);
     Result_SetReal(result, read ? value : 0);
 }
 
@@ -282,11 +273,11 @@ void ResetStats(ScriptValue* result, int argCount, bool achievementsToo)
 {
     if (!Running(result, kAny, 0, argCount, 0))
         return;
-    if (!Steam_UserStats_Received() || Stats() == nullptr) {
+    if (!Steam_UserStats_Received() || Steam_Stats() == nullptr) {
         Result_SetReal(result, 0);
         return;
     }
-    Stats()->ResetAllStats(achievementsToo);
+    Steam_Stats()->ResetAllStats(achievementsToo);
     Steam_UserStats_RequestStore();
     Result_SetReal(result, 1);
 }
@@ -374,23 +365,23 @@ void F_SteamDownloadFriendsScores(ScriptValue* result, CInstance*, CInstance*, i
 
 void F_SteamIsCloudEnabledForAccount(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
-    if (Running(result, Storage(), -1, argCount, 0))
-        Result_SetReal(result, Storage()->IsCloudEnabledForAccount() ? 1 : 0);
+    if (Running(result, Steam_Storage(), -1, argCount, 0))
+        Result_SetReal(result, Steam_Storage()->IsCloudEnabledForAccount() ? 1 : 0);
 }
 
 void F_SteamIsCloudEnabledForApp(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
-    if (Running(result, Storage(), -1, argCount, 0))
-        Result_SetReal(result, Storage()->IsCloudEnabledForApp() ? 1 : 0);
+    if (Running(result, Steam_Storage(), -1, argCount, 0))
+        Result_SetReal(result, Steam_Storage()->IsCloudEnabledForApp() ? 1 : 0);
 }
 
 void Quota(ScriptValue* result, int argCount, bool total)
 {
-    if (!Running(result, Storage(), -1, argCount, 0))
+    if (!Running(result, Steam_Storage(), -1, argCount, 0))
         return;
     int32_t all = 0;
     int32_t available = 0;
-    Storage()->GetQuota(&all, &available);
+    Steam_Storage()->GetQuota(&all, &available);
     Result_SetReal(result, total ? all : available);
 }
 
@@ -406,31 +397,31 @@ void F_SteamGetQuotaFree(ScriptValue* result, CInstance*, CInstance*, int argCou
 
 void F_SteamFileExists(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->FileExists(GetArgText(args, 0)) ? 1 : 0);
+    if (Running(result, Steam_Storage(), -1, argCount, 1))
+        Result_SetReal(result, Steam_Storage()->FileExists(GetArgText(args, 0)) ? 1 : 0);
 }
 
 void F_SteamFilePersisted(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->FilePersisted(GetArgText(args, 0)) ? 1 : 0);
+    if (Running(result, Steam_Storage(), -1, argCount, 1))
+        Result_SetReal(result, Steam_Storage()->FilePersisted(GetArgText(args, 0)) ? 1 : 0);
 }
 
 void F_SteamFileSize(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->GetFileSize(GetArgText(args, 0)));
+    if (Running(result, Steam_Storage(), -1, argCount, 1))
+        Result_SetReal(result, Steam_Storage()->GetFileSize(GetArgText(args, 0)));
 }
 
 void F_SteamFileDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->FileDelete(GetArgText(args, 0)) ? 1 : 0);
+    if (Running(result, Steam_Storage(), -1, argCount, 1))
+        Result_SetReal(result, Steam_Storage()->FileDelete(GetArgText(args, 0)) ? 1 : 0);
 }
 
 void F_SteamFileWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Running(result, Storage(), -1, argCount, 3))
+    if (!Running(result, Steam_Storage(), -1, argCount, 3))
         return;
     const std::string data = GetArgTextCopy(args, 1);
     // The store is handed no byte beyond the text.
@@ -444,14 +435,14 @@ void F_SteamFileWrite(ScriptValue* result, CInstance*, CInstance*, int argCount,
 
 void F_SteamFileWriteFile(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, Storage(), -1, argCount, 2))
+    if (Running(result, Steam_Storage(), -1, argCount, 2))
         Result_SetReal(result,
                        Steam_RemoteStorage_WriteFile(GetArgTextCopy(args, 0).c_str(), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamFileRead(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (RunningText(result, Storage(), argCount, 1))
+    if (RunningText(result, Steam_Storage(), argCount, 1))
         SetStringValue(result, Steam_RemoteStorage_Read(GetArgText(args, 0)).c_str());
 }
 
@@ -486,16 +477,16 @@ void F_SteamSendScreenshot(ScriptValue* result, CInstance*, CInstance*, int argC
 
 void F_SteamUgcCreateItem(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
         Result_SetReal(result, Steam_UGC_CreateItem(static_cast<uint32_t>(GetArgInt32(args, 0)), GetArgInt32(args, 1)));
 }
 
 void F_SteamUgcStartItemUpdate(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), 0, argCount, 2))
-        Result_SetInt64(result,
-                        static_cast<int64_t>(UGC()->StartItemUpdate(static_cast<uint32_t>(GetArgInt32(args, 0)),
-                                                                    static_cast<uint64_t>(GetArgInt64(args, 1)))));
+    if (Running(result, Steam_UGC(), 0, argCount, 2))
+        Result_SetInt64(
+            result, static_cast<int64_t>(Steam_UGC()->StartItemUpdate(static_cast<uint32_t>(GetArgInt32(args, 0)),
+                                                                      static_cast<uint64_t>(GetArgInt64(args, 1)))));
 }
 
 uint64_t Handle(Args args)
@@ -505,25 +496,25 @@ uint64_t Handle(Args args)
 
 void F_SteamUgcSetItemTitle(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, UGC()->SetItemTitle(Handle(args), GetArgTextCopy(args, 1).c_str()) ? 1 : 0);
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
+        Result_SetReal(result, Steam_UGC()->SetItemTitle(Handle(args), GetArgTextCopy(args, 1).c_str()) ? 1 : 0);
 }
 
 void F_SteamUgcSetItemDescription(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, UGC()->SetItemDescription(Handle(args), GetArgTextCopy(args, 1).c_str()) ? 1 : 0);
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
+        Result_SetReal(result, Steam_UGC()->SetItemDescription(Handle(args), GetArgTextCopy(args, 1).c_str()) ? 1 : 0);
 }
 
 void F_SteamUgcSetItemVisibility(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, UGC()->SetItemVisibility(Handle(args), GetArgInt32(args, 1)) ? 1 : 0);
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
+        Result_SetReal(result, Steam_UGC()->SetItemVisibility(Handle(args), GetArgInt32(args, 1)) ? 1 : 0);
 }
 
 void F_SteamUgcSetItemTags(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Running(result, UGC(), -1, argCount, 2))
+    if (!Running(result, Steam_UGC(), -1, argCount, 2))
         return;
     // The string elements of the array's first row; anything but an array
     // holds no tags.
@@ -545,72 +536,73 @@ void F_SteamUgcSetItemTags(ScriptValue* result, CInstance*, CInstance*, int argC
     std::vector<const char*> tags;
     for (const std::string& text : texts)
         tags.push_back(text.c_str());
-    Result_SetReal(result, UGC()->SetItemTags(Handle(args), tags.data(), static_cast<int32_t>(tags.size())) ? 1 : 0);
+    Result_SetReal(result,
+                   Steam_UGC()->SetItemTags(Handle(args), tags.data(), static_cast<int32_t>(tags.size())) ? 1 : 0);
 }
 
 void F_SteamUgcSetItemContent(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
         Result_SetReal(result, Steam_UGC_SetItemContent(Handle(args), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamUgcSetItemPreview(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
         Result_SetReal(result, Steam_UGC_SetItemPreview(Handle(args), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamUgcSubmitItemUpdate(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
         Result_SetReal(result, Steam_UGC_SubmitItemUpdate(Handle(args), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamUgcGetItemUpdateProgress(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
         Result_SetReal(result, Steam_UGC_GetItemUpdateProgress(Handle(args), GetArgInt32(args, 1)));
 }
 
 void F_SteamUgcSubscribeItem(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 1))
+    if (Running(result, Steam_UGC(), -1, argCount, 1))
         Result_SetReal(result, Steam_UGC_Subscribe(Handle(args)));
 }
 
 void F_SteamUgcUnsubscribeItem(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 1))
+    if (Running(result, Steam_UGC(), -1, argCount, 1))
         Result_SetReal(result, Steam_UGC_Unsubscribe(Handle(args)));
 }
 
 void F_SteamUgcNumSubscribedItems(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
-    if (Running(result, UGC(), -1, argCount, 0))
-        Result_SetReal(result, UGC()->GetNumSubscribedItems());
+    if (Running(result, Steam_UGC(), -1, argCount, 0))
+        Result_SetReal(result, Steam_UGC()->GetNumSubscribedItems());
 }
 
 void F_SteamUgcGetSubscribedItems(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 1))
+    if (Running(result, Steam_UGC(), -1, argCount, 1))
         Result_SetReal(result, Steam_UGC_GetSubscribedItems(GetArgInt32(args, 0)));
 }
 
 void F_SteamUgcGetItemInstallInfo(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
         Result_SetReal(result, Steam_UGC_GetItemInstallInfo(Handle(args), GetArgInt32(args, 1)));
 }
 
 void F_SteamUgcGetItemUpdateInfo(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
         Result_SetReal(result, Steam_UGC_GetItemUpdateInfo(Handle(args), GetArgInt32(args, 1)));
 }
 
 void F_SteamUgcDownload(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
         Result_SetReal(result, Steam_UGC_Download(Handle(args), GetArgTextCopy(args, 1).c_str()));
 }
 
@@ -618,21 +610,21 @@ void F_SteamUgcDownload(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void F_SteamUgcCreateQueryUser(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!RunningInt64(result, UGC(), -1, argCount, 4))
+    if (!RunningInt64(result, Steam_UGC(), -1, argCount, 4))
         return;
-    const uint32_t account = User() != nullptr ? static_cast<uint32_t>(User()->GetSteamID()) : 0;
-    const uint32_t app = Utils() != nullptr ? Utils()->GetAppID() : 0;
-    Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
+    const uint32_t account = Steam_User() != nullptr ? static_cast<uint32_t>(Steam_User()->GetSteamID()) : 0;
+    const uint32_t app = Steam_Utils() != nullptr ? Steam_Utils()->GetAppID() : 0;
+    Result_SetInt64(result, static_cast<int64_t>(Steam_UGC()->CreateQueryUserUGCRequest(
                                 account, GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), 0, app,
                                 static_cast<uint32_t>(GetArgInt32(args, 3)))));
 }
 
 void F_SteamUgcCreateQueryUserEx(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!RunningInt64(result, UGC(), -1, argCount, 7))
+    if (!RunningInt64(result, Steam_UGC(), -1, argCount, 7))
         return;
     Result_SetInt64(result,
-                    static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
+                    static_cast<int64_t>(Steam_UGC()->CreateQueryUserUGCRequest(
                         static_cast<uint32_t>(GetArgInt32(args, 4)), GetArgInt32(args, 0), GetArgInt32(args, 1),
                         GetArgInt32(args, 2), static_cast<uint32_t>(GetArgInt32(args, 5)),
                         static_cast<uint32_t>(GetArgInt32(args, 6)), static_cast<uint32_t>(GetArgInt32(args, 3)))));
@@ -640,20 +632,20 @@ void F_SteamUgcCreateQueryUserEx(ScriptValue* result, CInstance*, CInstance*, in
 
 void F_SteamUgcCreateQueryAll(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!RunningInt64(result, UGC(), -1, argCount, 3))
+    if (!RunningInt64(result, Steam_UGC(), -1, argCount, 3))
         return;
-    const uint32_t app = Utils() != nullptr ? Utils()->GetAppID() : 0;
+    const uint32_t app = Steam_Utils() != nullptr ? Steam_Utils()->GetAppID() : 0;
     Result_SetInt64(
-        result, static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(GetArgInt32(args, 0), GetArgInt32(args, 1), 0, app,
-                                                                     static_cast<uint32_t>(GetArgInt32(args, 2)))));
+        result, static_cast<int64_t>(Steam_UGC()->CreateQueryAllUGCRequest(
+                    GetArgInt32(args, 0), GetArgInt32(args, 1), 0, app, static_cast<uint32_t>(GetArgInt32(args, 2)))));
 }
 
 void F_SteamUgcCreateQueryAllEx(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!RunningInt64(result, UGC(), -1, argCount, 5))
+    if (!RunningInt64(result, Steam_UGC(), -1, argCount, 5))
         return;
     Result_SetInt64(result,
-                    static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(
+                    static_cast<int64_t>(Steam_UGC()->CreateQueryAllUGCRequest(
                         GetArgInt32(args, 0), GetArgInt32(args, 1), static_cast<uint32_t>(GetArgInt32(args, 3)),
                         static_cast<uint32_t>(GetArgInt32(args, 4)), static_cast<uint32_t>(GetArgInt32(args, 2)))));
 }
@@ -662,8 +654,8 @@ void F_SteamUgcCreateQueryAllEx(ScriptValue* result, CInstance*, CInstance*, int
 template <bool (*Set)(IStoreUGC*, uint64_t, Args)>
 void F_SteamUgcQueryOption(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, Set(UGC(), Handle(args), args) ? 1 : 0);
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
+        Result_SetReal(result, Set(Steam_UGC(), Handle(args), args) ? 1 : 0);
 }
 
 // clang-format off
@@ -680,13 +672,13 @@ bool SetRankedByTrendDays(IStoreUGC* u, uint64_t q, Args a) { return u->SetRanke
 
 void F_SteamUgcSendQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 1))
+    if (Running(result, Steam_UGC(), -1, argCount, 1))
         Result_SetReal(result, Steam_UGC_SendQuery(Handle(args)));
 }
 
 void F_SteamUgcRequestItemDetails(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Running(result, UGC(), -1, argCount, 2))
+    if (Running(result, Steam_UGC(), -1, argCount, 2))
         Result_SetReal(result, Steam_UGC_RequestItemDetails(Handle(args), static_cast<uint32_t>(GetArgInt32(args, 1))));
 }
 

@@ -93,19 +93,9 @@ LeaderboardSlot* AppendSlot(const char* name, bool createRequested)
     return &s_leaderboardSlots->back();
 }
 
-IStoreUserStats* SteamLeaderboardsStats()
-{
-    return g_SteamManager != nullptr ? g_SteamManager->userStats : nullptr;
-}
-
-bool LoggedOn()
-{
-    return g_SteamManager != nullptr && g_SteamManager->user != nullptr && g_SteamManager->user->BLoggedOn();
-}
-
 const char* BoardName(uint64_t handle)
 {
-    const char* name = SteamLeaderboardsStats()->GetLeaderboardName(handle);
+    const char* name = Steam_Stats()->GetLeaderboardName(handle);
     return name != nullptr ? name : "";
 }
 
@@ -150,9 +140,9 @@ void UploadResult(int32_t postId, const StoreLeaderboardScoreUploaded& record, b
 
 void SendUpload(uint64_t handle, int32_t score, bool forceUpdate, int32_t postId, const std::vector<int32_t>& details)
 {
-    uint64_t call = SteamLeaderboardsStats()->UploadLeaderboardScore(handle, forceUpdate ? 2 : 1, score,
-                                                                     details.empty() ? nullptr : details.data(),
-                                                                     static_cast<int32_t>(details.size()));
+    uint64_t call = Steam_Stats()->UploadLeaderboardScore(handle, forceUpdate ? 2 : 1, score,
+                                                          details.empty() ? nullptr : details.data(),
+                                                          static_cast<int32_t>(details.size()));
     CSteamResultHandler<StoreLeaderboardScoreUploaded, STORE_LEADERBOARD_SCORE_UPLOADED>::Arm(
         call, [postId](const StoreLeaderboardScoreUploaded& record, bool io) { UploadResult(postId, record, io); });
 }
@@ -176,8 +166,7 @@ void DownloadResult(int32_t id, const StoreLeaderboardScoresDownloaded& record, 
     DebugConsole->Output("got scores for lb:%s %d entries\n", block->name, block->entryCount);
     for (int32_t i = 0; i < block->entryCount; ++i) {
         StoreLeaderboardEntry& entry = block->entries[i];
-        SteamLeaderboardsStats()->GetDownloadedLeaderboardEntry(record.entries, i, &entry, block->details[i].values,
-                                                                kMaxDetails);
+        Steam_Stats()->GetDownloadedLeaderboardEntry(record.entries, i, &entry, block->details[i].values, kMaxDetails);
         block->details[i].count =
             entry.detailCount < 0 ? 0 : (entry.detailCount > kMaxDetails ? kMaxDetails : entry.detailCount);
     }
@@ -186,7 +175,7 @@ void DownloadResult(int32_t id, const StoreLeaderboardScoresDownloaded& record, 
 
 void SendDownload(uint64_t handle, int32_t id, int32_t requestType, int32_t first, int32_t last)
 {
-    uint64_t call = SteamLeaderboardsStats()->DownloadLeaderboardEntries(handle, requestType, first, last);
+    uint64_t call = Steam_Stats()->DownloadLeaderboardEntries(handle, requestType, first, last);
     CSteamResultHandler<StoreLeaderboardScoresDownloaded, STORE_LEADERBOARD_SCORES_DOWNLOADED>::Arm(
         call, [id](const StoreLeaderboardScoresDownloaded& record, bool io) { DownloadResult(id, record, io); });
 }
@@ -249,9 +238,8 @@ public:
 private:
     bool Call()
     {
-        uint64_t call = m_create
-                            ? SteamLeaderboardsStats()->FindOrCreateLeaderboard(m_name, m_sortMethod, m_displayType)
-                            : SteamLeaderboardsStats()->FindLeaderboard(m_name);
+        uint64_t call = m_create ? Steam_Stats()->FindOrCreateLeaderboard(m_name, m_sortMethod, m_displayType)
+                                 : Steam_Stats()->FindLeaderboard(m_name);
         m_result.Set(call);
         return call != 0;
     }
@@ -313,7 +301,7 @@ LeaderboardRequest* QueueRequest(const char* name)
 std::string EntriesText(const LeaderboardScoresBlock* block)
 {
     std::string text = "{\n\"entries\": [\n";
-    IStoreFriends* friends = g_SteamManager != nullptr ? g_SteamManager->friends : nullptr;
+    IStoreFriends* friends = Steam_Friends();
     for (int32_t i = 0; i < block->entryCount; ++i) {
         const StoreLeaderboardEntry& entry = block->entries[i];
         const char* persona = friends != nullptr ? friends->GetFriendPersonaName(entry.steamId) : nullptr;
@@ -397,11 +385,11 @@ int32_t Steam_Leaderboards_Capacity()
 
 int32_t Steam_FindOrCreateLeaderboard(const char* name, int32_t sortMethod, int32_t displayType)
 {
-    if (!LoggedOn()) {
+    if (!Steam_LoggedOn()) {
         DebugConsole->Output("Create leaderboard failed: must be logged on\n");
         return 0;
     }
-    if (SteamLeaderboardsStats() == nullptr || s_leaderboardSlots == nullptr)
+    if (Steam_Stats() == nullptr || s_leaderboardSlots == nullptr)
         return 1;
     LeaderboardSlot* slot = FindSlot(name);
     if (slot != nullptr && (slot->found != 0 || slot->createRequested != 0))
@@ -416,7 +404,7 @@ int32_t Steam_FindOrCreateLeaderboard(const char* name, int32_t sortMethod, int3
 
 int32_t Steam_UploadScore(const char* name, int32_t score, int32_t bufferIndex, bool forceUpdate)
 {
-    if (!LoggedOn()) {
+    if (!Steam_LoggedOn()) {
         DebugConsole->Output("Upload score failed: must be logged on\n");
         return -1;
     }
@@ -444,7 +432,7 @@ int32_t Steam_UploadScore(const char* name, int32_t score, int32_t bufferIndex, 
         }
     }
     const int32_t postId = s_postId++;
-    if (SteamLeaderboardsStats() == nullptr || s_leaderboardSlots == nullptr)
+    if (Steam_Stats() == nullptr || s_leaderboardSlots == nullptr)
         return postId;
     uint64_t handle = 0;
     if (Steam_FindLeaderboard(name, &handle)) {
@@ -462,14 +450,14 @@ int32_t Steam_UploadScore(const char* name, int32_t score, int32_t bufferIndex, 
 
 int32_t Steam_DownloadScores(const char* name, int32_t requestType, int32_t first, int32_t last)
 {
-    if (!LoggedOn()) {
+    if (!Steam_LoggedOn()) {
         DebugConsole->Output("Download scores failed: must be logged on\n");
         return -1;
     }
     auto* record =
         new HTTP_REQ_CONTEXT(nullptr, sizeof(LeaderboardScoresBlock), DownloadComplete, nullptr, nullptr, false);
     const int32_t id = record->id;
-    if (SteamLeaderboardsStats() == nullptr || s_leaderboardSlots == nullptr)
+    if (Steam_Stats() == nullptr || s_leaderboardSlots == nullptr)
         return id;
     uint64_t handle = 0;
     if (Steam_FindLeaderboard(name, &handle)) {

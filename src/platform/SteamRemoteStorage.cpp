@@ -33,16 +33,6 @@ public:
 
 ScreenshotCallbacks* s_screenshots = nullptr;
 
-IStoreRemoteStorage* SteamRemoteStorageStorage()
-{
-    return g_SteamManager != nullptr ? g_SteamManager->remoteStorage : nullptr;
-}
-
-bool SteamRemoteStorageLoggedOn()
-{
-    return g_SteamManager->user != nullptr && g_SteamManager->user->BLoggedOn();
-}
-
 void PublishResult(const StorePublishFileResult& record, bool ioFailure)
 {
     if (record.result == STORE_RESULT_OK && !ioFailure)
@@ -70,8 +60,7 @@ void PublishShareResult(const StoreFileShareResult& record, bool ioFailure)
         return;
     }
     const uint32_t appId = g_SteamManager->utils != nullptr ? g_SteamManager->utils->GetAppID() : 0;
-    uint64_t call =
-        SteamRemoteStorageStorage()->PublishWorkshopFile(s_publish.file.c_str(), s_publish.preview.c_str(), appId,
+    uint64_t call = Steam_Storage()->PublishWorkshopFile(s_publish.file.c_str(), s_publish.preview.c_str(), appId,
                                                          s_publish.title.c_str(), s_publish.description.c_str(), 0, 0);
     if (s_publishResult != nullptr)
         s_publishResult->Set(call);
@@ -109,7 +98,7 @@ void Steam_Screenshots_Shutdown()
 
 int32_t Steam_RemoteStorage_Write(const char* name, const void* data, int32_t size)
 {
-    IStoreRemoteStorage* storage = SteamRemoteStorageStorage();
+    IStoreRemoteStorage* storage = Steam_Storage();
     if (storage == nullptr)
         return 0;
     storage->FileForget(name);
@@ -152,7 +141,7 @@ int32_t Steam_RemoteStorage_WriteFile(const char* cloudName, const char* localNa
 
 std::string Steam_RemoteStorage_Read(const char* name)
 {
-    IStoreRemoteStorage* storage = SteamRemoteStorageStorage();
+    IStoreRemoteStorage* storage = Steam_Storage();
     if (storage == nullptr)
         return "";
     if (!storage->FileExists(name)) {
@@ -170,8 +159,8 @@ std::string Steam_RemoteStorage_Read(const char* name)
 
 int32_t Steam_RemoteStorage_Share(const char* name)
 {
-    IStoreRemoteStorage* storage = SteamRemoteStorageStorage();
-    if (!SteamRemoteStorageLoggedOn()) {
+    IStoreRemoteStorage* storage = Steam_Storage();
+    if (!Steam_LoggedOn()) {
         DebugConsole->Output("File share failed: must be logged on\n");
         return 0;
     }
@@ -193,7 +182,7 @@ int32_t Steam_RemoteStorage_Share(const char* name)
 
 int32_t Steam_RemoteStorage_Publish(const char* file, const char* preview, const char* title, const char* description)
 {
-    IStoreRemoteStorage* storage = SteamRemoteStorageStorage();
+    IStoreRemoteStorage* storage = Steam_Storage();
     if (s_publish.inProgress) {
         DebugConsole->Output("Workshop publish already in progress...\n");
         return 0;
@@ -208,7 +197,7 @@ int32_t Steam_RemoteStorage_Publish(const char* file, const char* preview, const
         DebugConsole->Output("Write file \"%s\" to remote storage first\n", missing);
         return 0;
     }
-    if (!SteamRemoteStorageLoggedOn()) {
+    if (!Steam_LoggedOn()) {
         DebugConsole->Output("Workshop publish error - user must be logged on\n");
         return 0;
     }

@@ -31,11 +31,6 @@ using CSubscribeItemResultHandler = CSteamResultHandler<StoreItemResult, STORE_S
 using CUnsubscribeItemResultHandler = CSteamResultHandler<StoreItemResult, STORE_UNSUBSCRIBE_RESULT>;
 using CUGCDownloadResultHandler = CSteamResultHandler<StoreDownloadUGCResult, STORE_DOWNLOAD_UGC_RESULT>;
 
-IStoreUGC* SteamUGCUGC()
-{
-    return g_SteamManager != nullptr ? g_SteamManager->ugc : nullptr;
-}
-
 int32_t ResultCode(int32_t result, bool ioFailure)
 {
     return ioFailure ? 0 : result;
@@ -119,7 +114,7 @@ void Steam_UGC_Init()
     IStoreUser* user = g_SteamManager->user;
     if (user != nullptr && user->BLoggedOn())
         DebugConsole->Output("Logged in steam user id %ld\n", static_cast<long>(user->GetSteamID()));
-    IStoreUGC* ugc = SteamUGCUGC();
+    IStoreUGC* ugc = Steam_UGC();
     if (ugc == nullptr) {
         DebugConsole->Output("SteamUGC is NULL, stopping init\n");
         return;
@@ -153,7 +148,7 @@ std::string Steam_UGC_WhitelistPrefix(const char* folder)
 
 void Steam_UGC_WhitelistItem(uint64_t publishedFileId)
 {
-    IStoreUGC* ugc = SteamUGCUGC();
+    IStoreUGC* ugc = Steam_UGC();
     if (ugc == nullptr)
         return;
     const uint32_t state = ugc->GetItemState(publishedFileId);
@@ -180,7 +175,7 @@ int32_t Steam_UGC_CreateItem(uint32_t appId, int32_t fileType)
 {
     const int32_t id = Async_TakeRequestId();
     CCreateItemResultHandler::Arm(
-        SteamUGCUGC()->CreateItem(appId, fileType), [id](const StoreCreateItemResult& record, bool ioFailure) {
+        Steam_UGC()->CreateItem(appId, fileType), [id](const StoreCreateItemResult& record, bool ioFailure) {
             int32_t map = ResultMap("ugc_create_item", id, ResultCode(record.result, ioFailure));
             Ds_MapAddReal(map, "legal_agreement_required", record.legalAgreementRequired != 0 ? 1 : 0);
             Ds_MapAddInt64(map, "published_file_id", static_cast<int64_t>(record.publishedFileId));
@@ -193,7 +188,7 @@ int32_t Steam_UGC_SubmitItemUpdate(uint64_t update, const char* changeNote)
 {
     const int32_t id = Async_TakeRequestId();
     CSubmitItemUpdateResultHandler::Arm(
-        SteamUGCUGC()->SubmitItemUpdate(update, changeNote),
+        Steam_UGC()->SubmitItemUpdate(update, changeNote),
         [id](const StoreSubmitItemUpdateResult& record, bool ioFailure) {
             int32_t map = ResultMap("ugc_update_item", id, ResultCode(record.result, ioFailure));
             Ds_MapAddReal(map, "legal_agreement_required", record.legalAgreementRequired != 0 ? 1 : 0);
@@ -205,7 +200,7 @@ int32_t Steam_UGC_SubmitItemUpdate(uint64_t update, const char* changeNote)
 int32_t Steam_UGC_Subscribe(uint64_t publishedFileId)
 {
     const int32_t id = Async_TakeRequestId();
-    CSubscribeItemResultHandler::Arm(SteamUGCUGC()->SubscribeItem(publishedFileId),
+    CSubscribeItemResultHandler::Arm(Steam_UGC()->SubscribeItem(publishedFileId),
                                      [id](const StoreItemResult& record, bool ioFailure) {
                                          PostItemResult("ugc_subscribe_item", id, record, ioFailure);
                                      });
@@ -215,7 +210,7 @@ int32_t Steam_UGC_Subscribe(uint64_t publishedFileId)
 int32_t Steam_UGC_Unsubscribe(uint64_t publishedFileId)
 {
     const int32_t id = Async_TakeRequestId();
-    CUnsubscribeItemResultHandler::Arm(SteamUGCUGC()->UnsubscribeItem(publishedFileId),
+    CUnsubscribeItemResultHandler::Arm(Steam_UGC()->UnsubscribeItem(publishedFileId),
                                        [id](const StoreItemResult& record, bool ioFailure) {
                                            PostItemResult("ugc_unsubscribe_item", id, record, ioFailure);
                                        });
@@ -260,7 +255,7 @@ int32_t Steam_UGC_SetItemContent(uint64_t update, const char* folder)
         return 0;
     }
     DebugConsole->Output("Found content directory: %s\n", path);
-    const int32_t result = SteamUGCUGC()->SetItemContent(update, path) ? 1 : 0;
+    const int32_t result = Steam_UGC()->SetItemContent(update, path) ? 1 : 0;
     DebugConsole->Output("SetItemContent result=%d\n", result);
     return result;
 }
@@ -273,7 +268,7 @@ int32_t Steam_UGC_SetItemPreview(uint64_t update, const char* file)
         return 0;
     }
     DebugConsole->Output("found preview file: %s\n", path);
-    const int32_t result = SteamUGCUGC()->SetItemPreview(update, path) ? 1 : 0;
+    const int32_t result = Steam_UGC()->SetItemPreview(update, path) ? 1 : 0;
     DebugConsole->Output("SetItemPreview result=%d\n", result);
     return result;
 }
@@ -284,7 +279,7 @@ int32_t Steam_UGC_GetItemUpdateProgress(uint64_t update, int32_t mapId)
                                                "UploadingContent", "UploadingPreviewFile", "CommittingChanges"};
     uint64_t processed = 0;
     uint64_t total = 0;
-    const int32_t status = SteamUGCUGC()->GetItemUpdateProgress(update, &processed, &total);
+    const int32_t status = Steam_UGC()->GetItemUpdateProgress(update, &processed, &total);
     if (mapId < 0)
         return 1;
     Ds_MapClear(mapId);
@@ -297,7 +292,7 @@ int32_t Steam_UGC_GetItemUpdateProgress(uint64_t update, int32_t mapId)
 
 int32_t Steam_UGC_GetSubscribedItems(int32_t listId)
 {
-    IStoreUGC* ugc = SteamUGCUGC();
+    IStoreUGC* ugc = Steam_UGC();
     const uint32_t count = ugc->GetNumSubscribedItems();
     if (listId < 0)
         return 0;
@@ -315,7 +310,7 @@ int32_t Steam_UGC_GetSubscribedItems(int32_t listId)
 
 int32_t Steam_UGC_GetItemInstallInfo(uint64_t publishedFileId, int32_t mapId)
 {
-    IStoreUGC* ugc = SteamUGCUGC();
+    IStoreUGC* ugc = Steam_UGC();
     const uint32_t state = ugc->GetItemState(publishedFileId);
     char folder[512] = {};
     uint64_t size = 0;
@@ -337,7 +332,7 @@ int32_t Steam_UGC_GetItemInstallInfo(uint64_t publishedFileId, int32_t mapId)
 
 int32_t Steam_UGC_GetItemUpdateInfo(uint64_t publishedFileId, int32_t mapId)
 {
-    IStoreUGC* ugc = SteamUGCUGC();
+    IStoreUGC* ugc = Steam_UGC();
     uint64_t downloaded = 0;
     uint64_t total = 0;
     const bool exists = ugc->GetItemDownloadInfo(publishedFileId, &downloaded, &total);

@@ -11,11 +11,6 @@ namespace {
 std::vector<std::unique_ptr<CTouch>> s_touches;
 int32_t s_nextTouchId = 0;
 
-bool TouchHeld(int device)
-{
-    return IO_ButtonDown(1, device);
-}
-
 }  // namespace
 
 void Touch_AddSample(CTouch* touch, int64_t now, int32_t rawX, int32_t rawY)
@@ -49,7 +44,7 @@ void Touches_Update(int64_t now)
 {
     std::erase_if(s_touches, [](const std::unique_ptr<CTouch>& touch) { return touch->released; });
     for (const auto& touch : s_touches) {
-        if (TouchHeld(touch->device)) {
+        if (IO_TouchHeld(touch->device)) {
             Touch_AddSample(touch.get(), now, IO_GetRawMouseX(touch->device), IO_GetRawMouseY(touch->device));
         } else {
             touch->released = true;
@@ -57,7 +52,7 @@ void Touches_Update(int64_t now)
         }
     }
     for (int device = 0; device < IO_MOUSE_DEVICES; ++device) {
-        if (!TouchHeld(device))
+        if (!IO_TouchHeld(device))
             continue;
         const bool known =
             std::any_of(s_touches.begin(), s_touches.end(),

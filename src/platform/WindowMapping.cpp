@@ -14,6 +14,7 @@
 #include "platform/Window.h"
 #include "room/Camera.h"
 #include "room/Room.h"
+#include "vm/Pi.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ bool WindowMapping_WindowToRoomForView(const WindowMapping& mapping, int view, i
         *ry = Nearest(port.viewY + dy);
         return true;
     }
-    const double theta = -port.angle * 3.1415927 / 180.0;
+    const double theta = -port.angle * PI_DECIMAL / 180.0;
     const double hw = port.viewWidth / 2.0;
     const double hh = port.viewHeight / 2.0;
     const double c = std::cos(theta);
@@ -199,7 +200,7 @@ void WindowMapping_RoomToWindow(const WindowMapping& mapping, int view, double r
     if (std::fabs(port.angle) >= 0.01f) {
         // The opposite turn of the window-to-room mapping, about the port's
         // centre.
-        const double theta = port.angle * 3.1415927 / 180.0;
+        const double theta = port.angle * PI_DECIMAL / 180.0;
         const double cx = port.portWidth / 2.0;
         const double cy = port.portHeight / 2.0;
         const double c = std::cos(theta);

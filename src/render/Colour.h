@@ -12,6 +12,11 @@
 
 #include <cstdint>
 
+// White as a script colour (the low 24 bits) and as an opaque vertex or
+// pixel colour (with its alpha byte).
+constexpr uint32_t COLOUR_WHITE = 0xFFFFFF;
+constexpr uint32_t COLOUR_OPAQUE_WHITE = 0xFFFFFFFF;
+
 // The value clamped to 0..1, times 255, truncated.
 uint8_t Colour_FloatToByte(float value);
 // alpha << 24 | (colour & 0xFFFFFF).

@@ -6,6 +6,7 @@
 #include "render/D3DPrim.h"
 #include "render/GraphicsState.h"
 #include "render/VertexBuilder.h"
+#include "vm/Pi.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ Circle MakeCircle(int steps)
     Circle c;
     c.steps = steps < 3 ? 3 : steps > 128 ? 128 : steps;
     for (int k = 0; k <= c.steps; ++k) {
-        const double a = k * 2.0 * 3.1415927 / c.steps;
+        const double a = k * 2.0 * PI_DECIMAL / c.steps;
         c.cosine[k] = static_cast<float>(std::cos(a));
         c.sine[k] = static_cast<float>(std::sin(a));
     }
@@ -136,8 +137,8 @@ void D3DShape_Ellipsoid(float x1, float y1, float z1, float x2, float y2, float 
     const float rx = (x2 - x1) / 2, ry = (y2 - y1) / 2, rz = (z2 - z1) / 2;
     const int bands = (c.steps + 1) / 2;
     for (int j = 0; j < bands; ++j) {
-        const double a0 = j * 3.1415927 / bands;
-        const double a1 = (j + 1) * 3.1415927 / bands;
+        const double a0 = j * PI_DECIMAL / bands;
+        const double a1 = (j + 1) * PI_DECIMAL / bands;
         const float s0 = static_cast<float>(std::sin(a0)), c0 = static_cast<float>(std::cos(a0));
         const float s1 = static_cast<float>(std::sin(a1)), c1 = static_cast<float>(std::cos(a1));
         D3DPrim_Begin(5, texture);

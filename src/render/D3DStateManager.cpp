@@ -9,6 +9,7 @@
 #include "console/Console.h"
 #include "host/HostGpuDevice.h"
 #include "render/Display.h"
+#include "render/GPUState.h"
 #include "render/GPUTexture.h"
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
@@ -18,22 +19,6 @@
 LightTable g_LightTable = {};
 
 namespace {
-
-constexpr int32_t kFloatOne = 0x3F800000;
-
-int32_t FloatBits(float value)
-{
-    int32_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float BitsFloat(int32_t bits)
-{
-    float value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 D3DStateBlock InitialBlock()
 {
@@ -53,12 +38,12 @@ D3DStateBlock InitialBlock()
     for (int s = 0; s < 8; ++s) {
         b.magFilter[s] = b.minFilter[s] = b.mipFilter[s] = b.addressU[s] = b.addressV[s] = 1;
         b.minMip[s] = 0;
-        b.maxMip[s] = FloatBits(FLT_MAX);
+        b.maxMip[s] = GPUState_FloatWord(FLT_MAX);
         b.mipBias[s] = 0;
         b.maxAnisotropy[s] = 1;
     }
     b.fogColour = 0xFFFFFFFFu;
-    b.fogEnd = kFloatOne;
+    b.fogEnd = GPUState_FloatWord(1.0f);
     b.stencilReadMask = b.stencilWriteMask = 0xFFFFFFFFu;
     b.stencilFunction = 8;
     b.stencilFail = b.stencilDepthFail = b.stencilPass = 1;
@@ -123,8 +108,8 @@ void UpdateVertexMaterial()
     uint8_t data[16];
     const int32_t lighting = s_block.lightingEnable ? 1 : 0;
     const int32_t fog = s_block.fogEnable ? 1 : 0;
-    const float start = BitsFloat(s_block.fogStart);
-    const float range = BitsFloat(s_block.fogEnd) - start;
+    const float start = GPUState_WordFloat(s_block.fogStart);
+    const float range = GPUState_WordFloat(s_block.fogEnd) - start;
     const float reciprocal = range > 0.0f ? 1.0f / range : 1.0f;
     memcpy(data, &lighting, 4);
     memcpy(data + 4, &fog, 4);
@@ -238,10 +223,10 @@ int CreateSamplers()
         desc.addressU = s_block.addressU[stage] != 0 ? 3 : 1;
         desc.addressV = s_block.addressV[stage] != 0 ? 3 : 1;
         desc.addressW = 3;
-        desc.mipBias = BitsFloat(s_block.mipBias[stage]);
+        desc.mipBias = GPUState_WordFloat(s_block.mipBias[stage]);
         desc.maxAnisotropy = s_block.maxAnisotropy[stage];
-        desc.minLod = BitsFloat(s_block.minMip[stage]);
-        desc.maxLod = lowLevel ? FLT_MAX : BitsFloat(s_block.maxMip[stage]);
+        desc.minLod = GPUState_WordFloat(s_block.minMip[stage]);
+        desc.maxLod = lowLevel ? FLT_MAX : GPUState_WordFloat(s_block.maxMip[stage]);
         D3D_CheckResult(HostGpu_CreateSamplerState(GR_D3D_Device, desc, &s_samplers[stage]), "", __FILE__, __LINE__);
         s_dirty &= ~bit;
         made = stage + 1;

@@ -20,6 +20,7 @@
 #include "host/HostGpuTexture.h"
 #include "host/HostSwapChain.h"
 #include "host/HostWindow.h"
+#include "render/Colour.h"
 #include "render/D3DStateManager.h"
 #include "render/FramePacing.h"
 #include "render/GPUState.h"
@@ -640,8 +641,7 @@ bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags)
     Graphics_SetDefaultProjection(0.0f, 0.0f, static_cast<float>(s_display.displayWidth),
                                   static_cast<float>(s_display.displayHeight), 0.0f);
     if (s_display.whiteTexture == -1) {
-        static const uint32_t kWhite = 0xFFFFFFFFu;
-        s_display.whiteTexture = Texture_CreateFromPixels(1, 1, &kWhite, 4);
+        s_display.whiteTexture = Texture_CreateFromPixels(1, 1, &COLOUR_OPAQUE_WHITE, 4);
     }
     return true;
 }

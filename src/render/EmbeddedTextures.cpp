@@ -2,18 +2,13 @@
 #include "render/EmbeddedTextures.h"
 
 #include "render/GPUTexture.h"
+#include "vm/BitOps.h"
 
 namespace {
 
 const uint8_t* s_embedded = nullptr;
 int s_embeddedBytes = 0;
 int s_embeddedCount = 0;
-
-uint32_t ReadWord(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -24,12 +19,12 @@ bool EmbeddedTextures_Set(const uint8_t* table, int totalBytes)
     s_embeddedCount = 0;
     if (table == nullptr || totalBytes < 4)
         return false;
-    const int32_t count = static_cast<int32_t>(ReadWord(table));
+    const int32_t count = static_cast<int32_t>(ReadLittleEndian32(table));
     if (count < 0 || static_cast<int64_t>(count) * 8 + 4 > totalBytes)
         return false;
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t size = static_cast<int32_t>(ReadWord(table + 4 + i * 8));
-        const int32_t offset = static_cast<int32_t>(ReadWord(table + 8 + i * 8));
+        const int32_t size = static_cast<int32_t>(ReadLittleEndian32(table + 4 + i * 8));
+        const int32_t offset = static_cast<int32_t>(ReadLittleEndian32(table + 8 + i * 8));
         if (size < 0 || offset < 0 || static_cast<int64_t>(offset) + size > totalBytes)
             return false;
     }
@@ -45,8 +40,8 @@ GPUTexture* EmbeddedTextures_Create(int n)
 {
     if (s_embedded == nullptr || n < 0 || n >= s_embeddedCount)
         return nullptr;
-    const int32_t size = static_cast<int32_t>(ReadWord(s_embedded + 4 + n * 8));
-    const int32_t offset = static_cast<int32_t>(ReadWord(s_embedded + 8 + n * 8));
+    const int32_t size = static_cast<int32_t>(ReadLittleEndian32(s_embedded + 4 + n * 8));
+    const int32_t offset = static_cast<int32_t>(ReadLittleEndian32(s_embedded + 8 + n * 8));
     return GPUTexture_CreateFromBlob(s_embedded + offset, size, nullptr);
 }
 

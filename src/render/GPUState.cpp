@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr int32_t kFloatZero = 0;
-constexpr int32_t kGPUStateFloatOne = 0x3F800000;
-constexpr int32_t kFloatSixteen = 0x41800000;
+constexpr int32_t kFloatZero = GPUState_FloatWord(0.0f);
+constexpr int32_t kFloatOne = GPUState_FloatWord(1.0f);
+constexpr int32_t kFloatSixteen = GPUState_FloatWord(16.0f);
 
 constexpr int32_t kRenderDefaults[RS_COUNT] = {
-    0, 0, 3, 2, 1, 0,  5, 6, 0, 4, 0, 5, 1,  0,  0, 0, 1, kFloatZero, kGPUStateFloatOne,
-    0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6,
+    0,         0, 3, 2, 1, 0, 5,  6, 0, 4, 0, 5, 1, 0,  0,  0, 1, kFloatZero,
+    kFloatOne, 0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6,
 };
 constexpr int32_t kSamplerDefaults[SS_KIND_COUNT] = {1, 1, 0, 0, 1, kFloatZero, kFloatSixteen, kFloatZero, 16, 2};
 

@@ -19,6 +19,7 @@
 
 class Buffer_Standard;
 
+#include <bit>
 #include <cstdint>
 
 enum RenderStateIndex {
@@ -90,6 +91,17 @@ enum { GPU_SAMPLER_STAGES = 8, GPU_SAMPLER_STATES = GPU_SAMPLER_STAGES * SS_KIND
 // Indices outside 0..35, stages outside 0..7 and kinds outside 0..9 are
 // ignored by the setters and read as 0.
 void GPUState_SetRenderState(int index, int32_t value);
+// The word of a state that holds a float (fog start and end, mip bias and
+// the mip bounds): the float's bits.
+constexpr int32_t GPUState_FloatWord(float value)
+{
+    return std::bit_cast<int32_t>(value);
+}
+// The float a state word holds (GPUState_FloatWord's inverse).
+constexpr float GPUState_WordFloat(int32_t word)
+{
+    return std::bit_cast<float>(word);
+}
 int32_t GPUState_GetRenderState(int index);
 // The wanted values of render states 1 to 35, one 32-bit word each (the
 // debugger's state dump).

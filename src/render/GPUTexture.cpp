@@ -17,6 +17,7 @@
 #include "render/TextureInk.h"
 #include "render/ShowMessageBox.h"
 #include "render/VertexBuilder.h"
+#include "vm/BitOps.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 
@@ -32,12 +33,6 @@ GPUTexture* s_whiteFallback = nullptr;
 GPUTexture* s_screenCopy = nullptr;
 GPUTexture* s_stages[8] = {};
 uint64_t s_binds = 0;
-
-uint32_t GPUTextureReadWord(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 GPUTexture* NewTexture(int width, int height, int format)
 {
@@ -141,14 +136,14 @@ GPUTexture* GPUTexture_CreateFromBlob(const void* blob, int size, GPUTextureInfo
     if (blob == nullptr || size < 4)
         return nullptr;
     const uint8_t* bytes = static_cast<const uint8_t*>(blob);
-    const uint32_t magic = GPUTextureReadWord(bytes);
+    const uint32_t magic = ReadLittleEndian32(bytes);
     GPUTexture* texture = nullptr;
     if (magic == kRawMagic) {
         if (size < 16)
             return nullptr;
-        const uint32_t width = GPUTextureReadWord(bytes + 4);
-        const uint32_t height = GPUTextureReadWord(bytes + 8);
-        const int format = GPUTextureReadWord(bytes + 12) == 1 ? 11 : 6;
+        const uint32_t width = ReadLittleEndian32(bytes + 4);
+        const uint32_t height = ReadLittleEndian32(bytes + 8);
+        const int format = ReadLittleEndian32(bytes + 12) == 1 ? 11 : 6;
         const uint64_t needed = uint64_t{width} * height * (format == 11 ? 2 : 4) + 16;
         if (width == 0 || height == 0 || width > kLimit || height > kLimit || needed > static_cast<uint64_t>(size)) {
             DebugConsole->Output("RAW texture of %u x %u does not fit its %d bytes\n", width, height, size);
@@ -280,10 +275,10 @@ void SetupD3DTexture(GPUTexture* texture, int mipUse)
     int format = texture->format;
     bool decodedPNG = false;
     if (texture->blob != nullptr) {
-        const uint32_t magic = GPUTextureReadWord(texture->blob);
+        const uint32_t magic = ReadLittleEndian32(texture->blob);
         if (magic == kRawMagic) {
-            width = static_cast<int>(GPUTextureReadWord(texture->blob + 4));
-            height = static_cast<int>(GPUTextureReadWord(texture->blob + 8));
+            width = static_cast<int>(ReadLittleEndian32(texture->blob + 4));
+            height = static_cast<int>(ReadLittleEndian32(texture->blob + 8));
             pixels = texture->blob + 16;
         } else if (magic == kPngMagic) {
             pixels = DecodePNG(texture->blob, texture->blobSize, &width, &height, true);

@@ -21,13 +21,6 @@ bool s_perspectiveWanted = true;
 FogSettings s_fog = {false, 0, 0.0f, 1.0f};
 bool s_interpolationDefault = false;
 
-int32_t GraphicsStateFloatBits(float value)
-{
-    int32_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 }  // namespace
 
 void Graphics_ResetWantedStates()
@@ -144,8 +137,8 @@ void Graphics_SetFog(bool enable, uint32_t colour, int32_t start, int32_t end)
     GPUState_SetRenderState(RS_FOGENABLE, 1);
     GPUState_SetRenderState(RS_FOGVERTEXMODE, 3);
     GPUState_SetRenderState(RS_FOGCOLOR, static_cast<int32_t>(s_fog.colour));
-    GPUState_SetRenderState(RS_FOGSTART, GraphicsStateFloatBits(s_fog.start));
-    GPUState_SetRenderState(RS_FOGEND, GraphicsStateFloatBits(s_fog.end));
+    GPUState_SetRenderState(RS_FOGSTART, GPUState_FloatWord(s_fog.start));
+    GPUState_SetRenderState(RS_FOGEND, GPUState_FloatWord(s_fog.end));
 }
 
 FogSettings Graphics_GetFog()

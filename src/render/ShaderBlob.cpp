@@ -51,12 +51,6 @@ struct BlobReader {
     }
 };
 
-template <typename T>
-T* AllocTable(uint32_t count)
-{
-    return count > 0 ? static_cast<T*>(MEM_ALLOC_CLEAR(sizeof(T) * count)) : nullptr;
-}
-
 }  // namespace
 
 bool ShaderBlob_Load(const uint8_t* bytes, size_t available, ShaderBlobInfo* out, const char** why)
@@ -84,10 +78,10 @@ bool ShaderBlob_Load(const uint8_t* bytes, size_t available, ShaderBlobInfo* out
         *why = reader.why;
         return false;
     }
-    info.constantBuffers = AllocTable<ShaderBlobConstantBuffer>(info.constantBufferCount);
-    info.uniforms = AllocTable<ShaderBlobUniform>(info.uniformCount);
-    info.samplers = AllocTable<ShaderBlobSampler>(info.samplerCount);
-    info.inputs = AllocTable<ShaderBlobInput>(info.inputCount);
+    info.constantBuffers = ShaderBlob_AllocTable<ShaderBlobConstantBuffer>(info.constantBufferCount);
+    info.uniforms = ShaderBlob_AllocTable<ShaderBlobUniform>(info.uniformCount);
+    info.samplers = ShaderBlob_AllocTable<ShaderBlobSampler>(info.samplerCount);
+    info.inputs = ShaderBlob_AllocTable<ShaderBlobInput>(info.inputCount);
     for (uint32_t i = 0; ok && i < info.constantBufferCount; ++i) {
         const size_t at = Word(bytes, 28) + 20 * size_t{i};
         ShaderBlobConstantBuffer& entry = info.constantBuffers[i];

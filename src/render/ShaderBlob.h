@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vm/MemoryManager.h"
+
 enum : size_t { SHADER_BLOB_HEADER_BYTES = 52 };
 
 struct ShaderBlobConstantBuffer {
@@ -52,3 +54,11 @@ struct ShaderBlobInfo {
 // name or the bytecode lies outside them.
 bool ShaderBlob_Load(const uint8_t* bytes, size_t available, ShaderBlobInfo* out, const char** why);
 void ShaderBlob_Free(ShaderBlobInfo* info);
+
+// A zeroed table of count entries for a blob's or a program's records, in
+// the memory manager (MemFree it); null for none.
+template <typename T>
+T* ShaderBlob_AllocTable(uint32_t count)
+{
+    return count > 0 ? static_cast<T*>(MEM_ALLOC_CLEAR(sizeof(T) * count)) : nullptr;
+}

@@ -20,12 +20,6 @@ constexpr int kDeviceSlots = 8;
 ShaderProgram** s_programs = nullptr;
 int32_t s_programCount = 0;
 
-template <typename T>
-T* ShaderProgramAllocTable(uint32_t count)
-{
-    return count > 0 ? static_cast<T*>(MEM_ALLOC_CLEAR(sizeof(T) * count)) : nullptr;
-}
-
 // ---- Program parts
 
 const struct {
@@ -51,7 +45,7 @@ void BuildConstantBuffers(ShaderProgram* program)
 {
     const ShaderBlobInfo* blobs[2] = {&program->vertexInfo, &program->pixelInfo};
     const uint32_t count = blobs[0]->constantBufferCount + blobs[1]->constantBufferCount;
-    program->constantBuffers = ShaderProgramAllocTable<ShaderConstantBuffer>(count);
+    program->constantBuffers = ShaderBlob_AllocTable<ShaderConstantBuffer>(count);
     program->constantBufferCount = static_cast<int32_t>(count);
     int32_t n = 0;
     for (int32_t stage = 0; stage < 2; ++stage) {
@@ -79,8 +73,8 @@ void CreateDeviceParts(ShaderProgram* program)
             "GR_D3D_Device->CreateBuffer", "ShaderM", __LINE__);
     }
     const ShaderBlobInfo* blobs[2] = {&program->vertexInfo, &program->pixelInfo};
-    program->samplers = ShaderProgramAllocTable<ShaderSampler>(blobs[0]->samplerCount + blobs[1]->samplerCount);
-    program->uniforms = ShaderProgramAllocTable<ShaderUniform>(blobs[0]->uniformCount + blobs[1]->uniformCount);
+    program->samplers = ShaderBlob_AllocTable<ShaderSampler>(blobs[0]->samplerCount + blobs[1]->samplerCount);
+    program->uniforms = ShaderBlob_AllocTable<ShaderUniform>(blobs[0]->uniformCount + blobs[1]->uniformCount);
     program->samplerCount = program->uniformCount = 0;
     for (int32_t stage = 0; stage < 2; ++stage) {
         const ShaderBlobInfo& blob = *blobs[stage];
@@ -116,7 +110,7 @@ void CreateDeviceParts(ShaderProgram* program)
         }
     }
     const ShaderBlobInfo& vertex = program->vertexInfo;
-    program->signature = ShaderProgramAllocTable<VertexSignatureEntry>(vertex.inputCount);
+    program->signature = ShaderBlob_AllocTable<VertexSignatureEntry>(vertex.inputCount);
     program->signatureCount = static_cast<int32_t>(vertex.inputCount);
     for (uint32_t i = 0; i < vertex.inputCount; ++i)
         program->signature[i] = {UsageOfSemantic(vertex.inputs[i].semantic),

@@ -17,6 +17,7 @@
 #include "vm/IBuffer.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/MemoryManager.h"
+#include "vm/Pi.h"
 #include "vm/Script.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
@@ -26,9 +27,6 @@ CCameraManager g_CameraManager;
 int32_t g_DefaultCameraId = -1;
 
 namespace {
-
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr double kPi = 3.14159265358979323846;
 
 // The inverse, or a copy of the matrix when it is singular.
 Matrix InverseOrCopy(const Matrix& matrix)
@@ -54,7 +52,7 @@ Matrix PerspectiveFor(float width, float height)
 
 Matrix LookAtFrom(float cx, float cy, float eyeZ, float angle)
 {
-    const float b = angle * -kDegreesToRadians;
+    const float b = angle * -PI_RADIANS_PER_DEGREE;
     const float eye[3] = {cx, cy, eyeZ};
     const float at[3] = {cx, cy, 0.0f};
     const float up[3] = {std::sin(b), std::cos(b), 0.0f};
@@ -179,10 +177,7 @@ void ReadMatrix(IBuffer* buffer, Matrix* matrix)
 
 void* CCamera::operator new(size_t size)
 {
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
+    return MemAllocObject(size);
 }
 
 void CCamera::operator delete(void* block)
@@ -315,8 +310,8 @@ void CCamera::Apply()
         }
         double radians = std::acos(std::clamp(static_cast<double>(d[1]), -1.0, 1.0));
         if (d[0] < 0.0f)
-            radians = 2.0 * kPi - radians;
-        angle = static_cast<float>(radians / (2.0 * kPi) * 360.0);
+            radians = 2.0 * PI_DOUBLE - radians;
+        angle = static_cast<float>(radians / (2.0 * PI_DOUBLE) * 360.0);
     } else {
         width = Run_Room != nullptr ? static_cast<float>(Run_Room->width) : 1.0f;
         height = Run_Room != nullptr ? static_cast<float>(Run_Room->height) : 1.0f;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/LoadSave.h"
+#include "vm/BitOps.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -32,11 +33,6 @@ bool LoggedIn = false;
 std::string CacheFileName()
 {
     return std::string(Achievement_GetUserName()) + kCacheFileSuffix;
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -146,7 +142,7 @@ void AchievementCache_Load()
     while (offset < size) {
         if (size - offset < 4)
             break;
-        int32_t kind = static_cast<int32_t>(ReadU32(bytes + offset));
+        int32_t kind = static_cast<int32_t>(ReadLittleEndian32(bytes + offset));
         const char* name = data + offset + 4;
         const void* end = memchr(name, 0, size - offset - 4);
         if (end == nullptr)

@@ -4,9 +4,10 @@
 
 #include <cmath>
 
-constexpr float kSkPi = float(M_PI);
-constexpr float kSkDegRad = kSkPi / 180;
-constexpr float kSkRadDeg = 180 / kSkPi;
+#include "vm/Pi.h"
+
+constexpr float kSkDegRad = PI_FLOAT / 180;
+constexpr float kSkRadDeg = 180 / PI_FLOAT;
 
 // An angle in degrees less than a turn outside -180..180 brought into it.
 inline float SkAngle_WrapDegrees(float r)
@@ -27,9 +28,9 @@ inline float SkAngle_TurnDegrees(float r)
 // An angle in radians less than a turn outside -pi..pi brought into it.
 inline float SkAngle_WrapRadians(float r)
 {
-    if (r > kSkPi)
-        r -= 2 * kSkPi;
-    else if (r < -kSkPi)
-        r += 2 * kSkPi;
+    if (r > PI_FLOAT)
+        r -= 2 * PI_FLOAT;
+    else if (r < -PI_FLOAT)
+        r += 2 * PI_FLOAT;
     return r;
 }

@@ -1,5 +1,6 @@
 // Power-of-two rounding and the byte order of the platform, for the code that
-// sizes vertex storage and swaps bytes of buffers and vertices.
+// sizes vertex storage and swaps bytes of buffers and vertices, and the
+// little-endian words of the file formats.
 #pragma once
 
 #include <bit>
@@ -22,4 +23,11 @@ constexpr uint32_t NextPowerOfTwo(uint32_t v)
 constexpr bool IsBigEndianPlatform()
 {
     return std::endian::native == std::endian::big;
+}
+
+// The little-endian 32-bit word at p, whatever the platform's byte order.
+constexpr uint32_t ReadLittleEndian32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }

@@ -7,6 +7,7 @@
 
 #include "console/Console.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/HexDigit.h"
 #include "vm/MemoryManager.h"
 #include "vm/TextBuffer.h"
 #include "vm/VarId.h"
@@ -56,10 +57,6 @@ int32_t Utf8Length(const unsigned char* p, const unsigned char* end)
     return count;
 }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -96,10 +93,10 @@ bool ParseLineDirective(const char* line, const char** name, int32_t* nameLength
     const char* nameEnd = p;
     while (IsBlank(*p))
         ++p;
-    if (!IsDigit(*p))
+    if (!IsDecimalDigit(*p))
         return false;
     int64_t value = 0;
-    for (; IsDigit(*p); ++p) {
+    for (; IsDecimalDigit(*p); ++p) {
         value = value * 10 + (*p - '0');
         if (value > INT32_MAX)
             return false;
@@ -438,12 +435,12 @@ bool IsSignedDigitStart(const char* text)
 {
     if (text == nullptr)
         return false;
-    return IsDigit(text[0]) || ((text[0] == '+' || text[0] == '-') && IsDigit(text[1]));
+    return IsDecimalDigit(text[0]) || ((text[0] == '+' || text[0] == '-') && IsDecimalDigit(text[1]));
 }
 
 bool IsNumberText(const char* text)
 {
     if (text == nullptr)
         return false;
-    return IsSignedDigitStart(text) || (text[0] == '.' && IsDigit(text[1]));
+    return IsSignedDigitStart(text) || (text[0] == '.' && IsDecimalDigit(text[1]));
 }

@@ -99,6 +99,19 @@ constexpr uint32_t VARREF_ID_MASK = 0x0FFFFFFFu;
 constexpr uint32_t BC_POPENV_LEAVE = 0xF0u;
 constexpr uint32_t BC_PUSHENV_OBJECT = 0x00800000u;
 
+// The code word at a place of a code block, and a word written there (the
+// debugger's patches), in the block's own byte order.
+inline uint32_t Bytecode_WordAt(const uint8_t* at)
+{
+    uint32_t word;
+    memcpy(&word, at, sizeof word);
+    return word;
+}
+inline void Bytecode_PutWord(uint8_t* at, uint32_t word)
+{
+    memcpy(at, &word, sizeof word);
+}
+
 // Instruction-word fields.
 // clang-format off
 inline uint32_t Bytecode_Opcode(uint32_t word) { return (word >> 24) & 0x1Fu; }

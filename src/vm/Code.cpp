@@ -22,14 +22,6 @@ namespace {
 const CodeEntryInfo* s_entries = nullptr;
 int32_t s_entryCount = 0;
 
-void* AllocObject(size_t size)
-{
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
-}
-
 uint8_t* CopyBytes(const void* bytes, int32_t length)
 {
     size_t size = length > 0 ? static_cast<size_t>(length) : 1;
@@ -79,7 +71,7 @@ VMBuffer::~VMBuffer()
 
 void* VMBuffer::operator new(size_t size)
 {
-    return AllocObject(size);
+    return MemAllocObject(size);
 }
 
 void VMBuffer::operator delete(void* block)
@@ -153,7 +145,7 @@ CCode::~CCode()
 
 void* CCode::operator new(size_t size)
 {
-    return AllocObject(size);
+    return MemAllocObject(size);
 }
 
 void CCode::operator delete(void* block)

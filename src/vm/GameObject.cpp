@@ -6,18 +6,6 @@
 
 HashTable<CObject> ObjectIndexMap(512);
 
-namespace {
-
-void* GameObjectAllocObject(size_t size)
-{
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
-}
-
-}  // namespace
-
 CObjectEvent::~CObjectEvent()
 {
     delete code;
@@ -25,7 +13,7 @@ CObjectEvent::~CObjectEvent()
 
 void* CObjectEvent::operator new(size_t size)
 {
-    return GameObjectAllocObject(size);
+    return MemAllocObject(size);
 }
 
 void CObjectEvent::operator delete(void* block)
@@ -50,7 +38,7 @@ CObject::~CObject()
 
 void* CObject::operator new(size_t size)
 {
-    return GameObjectAllocObject(size);
+    return MemAllocObject(size);
 }
 
 void CObject::operator delete(void* block)

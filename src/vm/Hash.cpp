@@ -3,17 +3,13 @@
 
 #include <cstring>
 
+#include "vm/BitOps.h"
+
 namespace {
 
 inline uint32_t Rotl32(uint32_t x, int r)
 {
     return (x << r) | (x >> (32 - r));
-}
-
-inline uint32_t ReadLE32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -27,7 +23,7 @@ uint32_t MurmurHash3(const void* data, size_t length, uint32_t seed)
     uint32_t h = seed;
 
     for (size_t i = 0; i < blockCount; ++i) {
-        uint32_t k = ReadLE32(bytes + i * 4);
+        uint32_t k = ReadLittleEndian32(bytes + i * 4);
         k *= c1;
         k = Rotl32(k, 15);
         k *= c2;

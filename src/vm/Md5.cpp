@@ -1,14 +1,12 @@
 // MD5 block transform, buffering and padding; see Md5.h.
 #include "vm/Md5.h"
 
+#include <bit>
 #include <cstring>
 
-namespace {
+#include "vm/BitOps.h"
 
-inline uint32_t Rotl(uint32_t x, int bits)
-{
-    return (x << bits) | (x >> (32 - bits));
-}
+namespace {
 
 // Per-step left rotations, four per round.
 const int kShifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
@@ -29,9 +27,7 @@ void Transform(uint32_t state[4], const uint8_t block[64])
 {
     uint32_t x[16];
     for (int i = 0; i < 16; ++i) {
-        const uint8_t* p = block + i * 4;
-        x[i] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-               (static_cast<uint32_t>(p[3]) << 24);
+        x[i] = ReadLittleEndian32(block + i * 4);
     }
     uint32_t a = state[0];
     uint32_t b = state[1];
@@ -59,7 +55,7 @@ void Transform(uint32_t state[4], const uint8_t block[64])
             k = (7 * i) & 15;
             break;
         }
-        const uint32_t rotated = Rotl(a + f + x[k] + kSines[i], kShifts[round][i & 3]);
+        const uint32_t rotated = std::rotl(a + f + x[k] + kSines[i], kShifts[round][i & 3]);
         a = d;
         d = c;
         c = b;

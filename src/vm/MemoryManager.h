@@ -78,6 +78,16 @@ void MemoryLog_Event(const char* format, ...) __attribute__((format(printf, 1, 2
 #define MEM_REALLOC(block, size) MemRealloc((block), (size), __FILE__, __LINE__)
 #define MEM_REALLOC_PTR(var, size) MemReallocPtr((var), (size), __FILE__, __LINE__)
 
+// A block for an object's operator new, which never returns null: the
+// manager's block, or the end of the program.
+inline void* MemAllocObject(size_t size)
+{
+    void* block = MEM_ALLOC(size);
+    if (block == nullptr)
+        FatalOutOfMemory(size);
+    return block;
+}
+
 // ---------------------------------------------------------------------------
 // Block pools. A pool hands out blocks of one size carved from large pages.
 // Registered pools (the manager's own) enter their pages in the global page

@@ -1,14 +1,10 @@
 // SHA-1 block processing and padding; see Sha1.h.
 #include "vm/Sha1.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
-
-inline uint32_t Sha1Rotl(uint32_t x, int bits)
-{
-    return (x << bits) | (x >> (32 - bits));
-}
 
 void ProcessBlock(SHA1Context* context)
 {
@@ -20,7 +16,7 @@ void ProcessBlock(SHA1Context* context)
                (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
     }
     for (int t = 16; t < 80; ++t)
-        w[t] = Sha1Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+        w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
 
     uint32_t a = context->intermediateHash[0];
     uint32_t b = context->intermediateHash[1];
@@ -35,10 +31,10 @@ void ProcessBlock(SHA1Context* context)
             f = b ^ c ^ d;
         else
             f = (b & c) | (b & d) | (c & d);
-        const uint32_t temp = Sha1Rotl(a, 5) + f + e + w[t] + kRoundConstants[t / 20];
+        const uint32_t temp = std::rotl(a, 5) + f + e + w[t] + kRoundConstants[t / 20];
         e = d;
         d = c;
-        c = Sha1Rotl(b, 30);
+        c = std::rotl(b, 30);
         b = a;
         a = temp;
     }

@@ -73,12 +73,6 @@ NBObjectBase* ObjectOfValue(const ScriptValue* value)
     return nullptr;
 }
 
-bool IsAccessorPair(const ScriptValue* value)
-{
-    return value->Kind() == KIND_OBJECT && value->obj != nullptr &&
-           value->obj->m_objectKind == OBJECT_KIND_ACCESSOR_PAIR;
-}
-
 // The object a member access reaches from a target value: an object or ptr
 // value's own, else (object runtime only) a wrapper made by the runtime's
 // ToObject, kept in wrapper. Null when the value has none.
@@ -151,7 +145,7 @@ ScriptValue* FindMember(NBObjectBase* object, int32_t slot, NBObjectBase** owner
 // failed; *reported when an exception is unwinding.
 bool ReadMember(NBObjectBase* object, ScriptValue* member, int32_t index, ScriptValue* out, bool* reported)
 {
-    if (!IsAccessorPair(member) || index != ARRAY_NO_INDEX)
+    if (!Variable_IsAccessorPair(member) || index != ARRAY_NO_INDEX)
         return GetIndexedValue(out, member, index);
     ScriptValue pair;
     memcpy(static_cast<void*>(&pair), static_cast<const void*>(member), sizeof(ScriptValue));
@@ -456,7 +450,7 @@ void PutMember(VMFrame* frame, NBObjectBase* object, int32_t id, ScriptValue* va
     NBObjectBase* owner = nullptr;
     ScriptValue* slot = FindMember(object, id - kUserBase, &owner);
     GC_PushRoot(object);
-    if (slot != nullptr && owner == object && !IsAccessorPair(slot) && (slot->flags & kWritable) != 0) {
+    if (slot != nullptr && owner == object && !Variable_IsAccessorPair(slot) && (slot->flags & kWritable) != 0) {
         const uint32_t flags = slot->flags;
         *slot = *value;
         slot->flags = flags;

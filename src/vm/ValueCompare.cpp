@@ -123,7 +123,7 @@ int NumberWithText(const ScriptValue* number, const char* text, bool numberFirst
 
 // Two strings: their bytes, unsigned; a missing text equals only a missing
 // or empty one and is +1 against any other, whichever comes first.
-int ValueCompareCompareTexts(const ScriptValue* a, const ScriptValue* b)
+int CompareStringTexts(const ScriptValue* a, const ScriptValue* b)
 {
     const char* x = StringValueText(a);
     const char* y = StringValueText(b);
@@ -150,7 +150,7 @@ int CompareValues(const ScriptValue* a, const ScriptValue* b, double epsilon, bo
     if (ka == kb) {
         switch (ka) {
         case KIND_STRING:
-            return ValueCompareCompareTexts(a, b);
+            return CompareStringTexts(a, b);
         case KIND_PTR:
             // The lower address counts as the greater.
             return -OrderAddresses(a->ptr, b->ptr);

@@ -9,6 +9,7 @@
 
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
+#include "vm/HexDigit.h"
 #include "vm/ScratchStrings.h"
 #include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
@@ -19,11 +20,6 @@
 #include "vm/ValueText.h"
 
 namespace {
-
-bool ValueConvertIsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // The decimal value at the start of a text that passed IsNumberText. strtod
 // alone would also read "0x1f" as hexadecimal; a decimal reader stops at the
@@ -107,7 +103,7 @@ bool ArgumentNumber(const ScriptValue* value, double* out)
 {
     if (value->Kind() == KIND_STRING) {
         const char* text = StringValueText(value);
-        if (text == nullptr || !ValueConvertIsDigit(text[0]))
+        if (text == nullptr || !IsDecimalDigit(text[0]))
             return false;
     }
     ScriptValue number;

@@ -20,6 +20,7 @@
 // as 0, 0.0 or false without a complaint.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 struct ScriptValue;
@@ -40,6 +41,13 @@ inline int32_t Trunc32(double d)
     if (!(d > -2147483649.0 && d < 2147483648.0))
         return INT32_MIN;
     return static_cast<int32_t>(d);
+}
+
+// The nearest integer (halves to even) to 32 bits; NaN and values outside
+// the 32-bit range give INT32_MIN.
+inline int32_t Nearest32(double d)
+{
+    return Trunc32(std::nearbyint(d));
 }
 
 // The low 32 bits of a 64-bit integer, as a signed integer.

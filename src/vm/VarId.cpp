@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "vm/BitOps.h"
 #include "vm/GC.h"
 #include "vm/MemoryManager.h"
 #include "vm/RobinHoodMap.h"
@@ -261,13 +262,6 @@ const char* InstanceName(VarNameTables& tables, int32_t n)
     return nullptr;
 }
 
-// Reads a little-endian 32-bit word.
-uint32_t VarIdReadWord(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
 // The text at a file offset: null for offset 0; false when the offset lies
 // outside the file or the text has no terminator inside it.
 bool TextAt(const uint8_t* base, size_t size, uint32_t offset, const char** text)
@@ -506,9 +500,9 @@ bool VarId_LoadLocalNames(int32_t listCount, const uint8_t* records, size_t reco
     for (int32_t i = 0; i < listCount; ++i) {
         if (at > recordBytes || recordBytes - at < 8)
             return false;
-        const uint32_t localCount = VarIdReadWord(records + at);
+        const uint32_t localCount = ReadLittleEndian32(records + at);
         const char* scriptName = nullptr;
-        if (!TextAt(fileBase, fileSize, VarIdReadWord(records + at + 4), &scriptName))
+        if (!TextAt(fileBase, fileSize, ReadLittleEndian32(records + at + 4), &scriptName))
             return false;
         at += 8;
         // Each local takes 8 bytes of the records: a count that does not fit
@@ -525,7 +519,7 @@ bool VarId_LoadLocalNames(int32_t listCount, const uint8_t* records, size_t reco
         list.count = static_cast<int32_t>(localCount);
         for (uint32_t k = 0; k < localCount; ++k, at += 8) {
             const char* local = nullptr;
-            if (!TextAt(fileBase, fileSize, VarIdReadWord(records + at + 4), &local))
+            if (!TextAt(fileBase, fileSize, ReadLittleEndian32(records + at + 4), &local))
                 return false;
             list.names[k] = local != nullptr ? VM_StrDup(local) : nullptr;
         }

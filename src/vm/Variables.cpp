@@ -121,12 +121,6 @@ NBObjectBase* ScopeHolder(int32_t id, ScriptValue** slotOut)
     return holder;
 }
 
-bool VariablesIsAccessorPair(const ScriptValue* value)
-{
-    return value->Kind() == KIND_OBJECT && value->obj != nullptr &&
-           value->obj->m_objectKind == OBJECT_KIND_ACCESSOR_PAIR;
-}
-
 ScriptValue PairValue(NBObjectBase* pair)
 {
     ScriptValue value;
@@ -441,7 +435,7 @@ bool Variable_GetFromScopeChain(int32_t id, int32_t arrayIndex, ScriptValue* out
     // An index outside an array fails here, so the caller can report it.
     if (!GetIndexedValue(out, slot, arrayIndex))
         return false;
-    if (VariablesIsAccessorPair(out))
+    if (Variable_IsAccessorPair(out))
         CallAccessorGetter(holder, out, out->obj);
     return true;
 }
@@ -456,7 +450,7 @@ void Variable_SetInScopeChain(int32_t id, int32_t arrayIndex, const ScriptValue*
         if (slot == nullptr)
             return;
     }
-    if (VariablesIsAccessorPair(slot)) {
+    if (Variable_IsAccessorPair(slot)) {
         CallAccessorSetter(holder, value, slot->obj);
         return;
     }
@@ -476,4 +470,10 @@ bool Variable_DeleteInScopeChain(int32_t id, int32_t arrayIndex)
     VariablesMakeUnset(slot);
     GC_PopRoot();
     return true;
+}
+
+bool Variable_IsAccessorPair(const ScriptValue* value)
+{
+    return value->Kind() == KIND_OBJECT && value->obj != nullptr &&
+           value->obj->m_objectKind == OBJECT_KIND_ACCESSOR_PAIR;
 }

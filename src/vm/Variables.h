@@ -74,6 +74,10 @@ void BuiltinVariables_Clear();
 // The missing-target flag of the target reads.
 extern bool VariableMissingTarget;
 
+// True for a slot holding an accessor pair (a property with a getter or a
+// setter) rather than a value.
+bool Variable_IsAccessorPair(const ScriptValue* value);
+
 // One object (any object may stand as an instance: its member slots hold its
 // variables). A built-in id below the registry's count calls its getter or
 // setter, whatever the instance. A user id reads or writes member slot
