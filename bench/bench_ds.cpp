@@ -6,7 +6,10 @@
 // rehashes its chains; look-ups go through its hash index). Run with
 // N = 10^5 and 10^6; closes with the ratio of each container's time to the
 // standard one's. Making 100,000 maps (empty, and with 1 and 8 keys) in the
-// map table, against making as many lists.
+// map table, against making as many lists. Chains of 20,000 and 100,000
+// maps nested one level at a time with ds_map_add_map (maps as
+// ds_map_create makes them), built, and freed by destroying the root: both
+// should take time in N.
 //
 // Then list sorts against std::stable_sort of 100,000 doubles: 100,000
 // random reals (some within the epsilon of each other), 50,000 items mixing
@@ -27,7 +30,9 @@
 #include <vector>
 
 #include "ds/DsContainers.h"
+#include "ds/DsFunctions.h"
 #include "ds/DsTables.h"
+#include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 
@@ -182,6 +187,53 @@ void BM_DsListCreate(benchmark::State& state)
         for (int32_t id : ids)
             DsList_Destroy(id);
         state.ResumeTiming();
+    }
+}
+
+// A chain of n maps from a new root, each new map put under the deepest
+// one by the ds_map_add_map built-in, as a game nests them one level at a
+// time. Gives the root.
+int32_t NestMapChain(int64_t n)
+{
+    static const int32_t addMap = [] {
+        DsMapFunctions_Register();
+        int32_t id = -1;
+        BuiltinFunction_FindByName("ds_map_add_map", &id);
+        return id;
+    }();
+    const int32_t root = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
+    int32_t at = root;
+    for (int64_t i = 1; i < n; ++i) {
+        const int32_t child = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
+        ScriptValue args[3];
+        args[0] = Real(at);
+        MakeStringValue(&args[1], "c");
+        args[2] = Real(child);
+        ScriptValue result;
+        BuiltinFunctions[addMap].routine(&result, nullptr, nullptr, 3, args);
+        ReleaseValue(&args[1]);
+        at = child;
+    }
+    return root;
+}
+
+void BM_DsMapChainBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const int32_t root = NestMapChain(state.range(0));
+        state.PauseTiming();
+        DsMap_Destroy(root);
+        state.ResumeTiming();
+    }
+}
+
+void BM_DsMapChainDestroy(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int32_t root = NestMapChain(state.range(0));
+        state.ResumeTiming();
+        DsMap_Destroy(root);
     }
 }
 
@@ -367,6 +419,8 @@ BENCHMARK(BM_DsMapSetGet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_UnorderedMapSetGet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsMapCreate)->Args({100000, 0})->Args({100000, 1})->Args({100000, 8})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsListCreate)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsMapChainBuild)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsMapChainDestroy)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSortDoubles)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsListSortRandomReals)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsListSortMixed)->Args({50000, 1})->Args({50000, 0})->Unit(benchmark::kMillisecond);

@@ -2,8 +2,8 @@
 // ten entries each, under one map) through the data structures, against
 // json-c alone on the same data (building its objects from plain records
 // and printing them; parsing the text and freeing the objects). The
-// binding's overhead is the ratio of the two. Then chains of 20,000 and
-// 100,000 maps nested with ds_map_add_map, whose time should grow with N.
+// binding's overhead is the ratio of the two. (Chains of maps nested with
+// ds_map_add_map are in bench_ds.cpp.)
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 
@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "ds/DsContainers.h"
-#include "ds/DsFunctions.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"
 #include "ds/Json.h"
-#include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -149,9 +147,9 @@ void BM_DecodeJsonC(benchmark::State& state)
 void BM_BuildMapsOnly(benchmark::State& state)
 {
     for (auto _ : state) {
-        const int32_t outer = DsMap_Create(8);
+        const int32_t outer = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
         for (const Record& record : Records()) {
-            const int32_t inner = DsMap_Create(16);
+            const int32_t inner = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
             for (const auto& [key, value] : record.values)
                 Ds_MapAddReal(inner, key.c_str(), value);
             ScriptValue key;
@@ -171,48 +169,21 @@ void BM_BuildMapsOnly(benchmark::State& state)
     }
 }
 
-// ds_map_add_map building a chain of N maps, each new map put under the
-// deepest one, as a game nests them one level at a time. The nesting check
-// once walked the holder's whole owner chain, so the chain took time in N
-// squared.
-void BM_NestMapChain(benchmark::State& state)
-{
-    static const int32_t addMap = [] {
-        DsMapFunctions_Register();
-        int32_t id = -1;
-        BuiltinFunction_FindByName("ds_map_add_map", &id);
-        return id;
-    }();
-    const int64_t n = state.range(0);
-    for (auto _ : state) {
-        const int32_t root = DsMap_Create(8);
-        int32_t at = root;
-        for (int64_t i = 0; i < n; ++i) {
-            const int32_t child = DsMap_Create(8);
-            ScriptValue args[3];
-            args[0].real = at;
-            args[0].kind = KIND_NUMBER;
-            MakeStringValue(&args[1], "c");
-            args[2].real = child;
-            args[2].kind = KIND_NUMBER;
-            ScriptValue result;
-            BuiltinFunctions[addMap].routine(&result, nullptr, nullptr, 3, args);
-            ReleaseValue(&args[1]);
-            at = child;
-        }
-        state.PauseTiming();
-        DsMap_Destroy(root);
-        state.ResumeTiming();
-    }
-}
-
 BENCHMARK(BM_EncodeBinding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeJsonC)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBinding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJsonC)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildMapsOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NestMapChain)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The memory manager's pools, as the program runs with them: without
+    // them every small block of a decode goes to the C library's heap.
+    MemoryManager_Init();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -63,8 +63,8 @@ struct CDS_Map::NodeBlock {
 
 namespace {
 
-constexpr int32_t kFirstNodeBlock = 8;
-constexpr int32_t kLargestNodeBlock = 4096;
+constexpr int32_t kFirstNodeBlock = 1;
+constexpr int32_t kLargestNodeBlock = 4095;
 
 CDS_MapNode* BlockNodes(void* block)
 {
@@ -86,7 +86,7 @@ CDS_MapNode* CDS_Map::NewNode()
         return node;
     }
     if (m_blocks == nullptr || m_blockUsed == m_blockSize) {
-        const int32_t size = m_blocks == nullptr ? kFirstNodeBlock : std::min(m_blockSize * 2, kLargestNodeBlock);
+        const int32_t size = m_blocks == nullptr ? kFirstNodeBlock : std::min(m_blockSize * 2 + 1, kLargestNodeBlock);
         auto* block = static_cast<NodeBlock*>(MEM_ALLOC(16 + static_cast<size_t>(size) * sizeof(CDS_MapNode)));
         if (block == nullptr)
             return nullptr;
@@ -119,7 +119,7 @@ CDS_Map::~CDS_Map()
 {
     Clear();
     DsNest_Detach(this);
-    MemFree(m_buckets);
+    MemFree(m_bucketLast);
     MemFree(m_index);
 }
 
@@ -234,6 +234,13 @@ void CDS_Map::IndexRemove(CDS_MapNode* node)
 
 CDS_MapNode* CDS_Map::FindNode(const ScriptValue* key, uint32_t hash) const
 {
+    if (m_index == nullptr) {
+        for (CDS_MapNode* node = m_first; node != nullptr; node = node->next) {
+            if (node->hash == hash && OrderValues(&node->entry.key, key, DsEpsilon) == 0)
+                return node;
+        }
+        return nullptr;
+    }
     for (CDS_MapNode* node = IndexFind(hash); node != nullptr; node = node->sameHash) {
         if (OrderValues(&node->entry.key, key, DsEpsilon) == 0)
             return node;
@@ -257,19 +264,74 @@ void CDS_Map::Append(const ScriptValue* key, const ScriptValue* value)
     AppendHashed(key, value, DsMap_HashKey(key));
 }
 
+CDS_MapNode* CDS_Map::PlaceInBucket(uint32_t bucket) const
+{
+    if (m_bucketLast == nullptr) {
+        // At most kWalkedPlacement nodes to pass, unless the ends could not
+        // be made.
+        CDS_MapNode* after = m_last;
+        while (after != nullptr && BucketOf(after) > bucket)
+            after = after->previous;
+        return after;
+    }
+    for (int64_t b = bucket; b >= 0; --b) {
+        if (m_bucketLast[b] != nullptr)
+            return m_bucketLast[b];
+    }
+    return nullptr;
+}
+
+void CDS_Map::Link(CDS_MapNode* node, CDS_MapNode* after)
+{
+    node->previous = after;
+    node->next = after != nullptr ? after->next : m_first;
+    if (node->next != nullptr)
+        node->next->previous = node;
+    else
+        m_last = node;
+    if (after != nullptr)
+        after->next = node;
+    else
+        m_first = node;
+    if (m_bucketLast != nullptr)
+        m_bucketLast[BucketOf(node)] = node;
+}
+
+void CDS_Map::MakeIndex()
+{
+    // Each group's nodes join the index in list order, as later nodes do.
+    for (CDS_MapNode* node = m_first; node != nullptr; node = node->next) {
+        if (!IndexAdd(node)) {
+            MemFree(m_index);
+            m_index = nullptr;
+            m_indexMask = -1;
+            m_indexShift = 32;
+            m_indexGroups = 0;
+            return;
+        }
+    }
+}
+
+void CDS_Map::MakeBucketEnds()
+{
+    m_bucketLast = static_cast<CDS_MapNode**>(MEM_ALLOC_CLEAR(static_cast<size_t>(m_mask + 1) * sizeof(CDS_MapNode*)));
+    if (m_bucketLast == nullptr)
+        return;
+    for (CDS_MapNode* node = m_first; node != nullptr; node = node->next)
+        m_bucketLast[BucketOf(node)] = node;
+}
+
 void CDS_Map::AppendHashed(const ScriptValue* key, const ScriptValue* value, uint32_t hash)
 {
-    if (m_buckets == nullptr) {
-        m_buckets =
-            static_cast<CDS_MapBucket*>(MEM_ALLOC_CLEAR(static_cast<size_t>(m_mask + 1) * sizeof(CDS_MapBucket)));
-        if (m_buckets == nullptr)
-            return;
-    }
+    if (m_index == nullptr && m_count >= kSmallMap)
+        MakeIndex();
+    if (m_bucketLast == nullptr && m_count >= kWalkedPlacement)
+        MakeBucketEnds();
     CDS_MapNode* node = NewNode();
     if (node == nullptr)
         return;
     node->hash = hash;
-    if (!IndexAdd(node)) {
+    if (m_index != nullptr && !IndexAdd(node)) {
         FreeNode(node);
         return;
     }
@@ -277,14 +339,7 @@ void CDS_Map::AppendHashed(const ScriptValue* key, const ScriptValue* value, uin
     DsValue_SetZero(&node->entry.value);
     StoreEntryValue(&node->entry.key, key);
     StoreEntryValue(&node->entry.value, value);
-    CDS_MapBucket& bucket = m_buckets[hash & static_cast<uint32_t>(m_mask)];
-    node->previous = bucket.last;
-    node->next = nullptr;
-    if (bucket.last != nullptr)
-        bucket.last->next = node;
-    else
-        bucket.first = node;
-    bucket.last = node;
+    Link(node, PlaceInBucket(hash & static_cast<uint32_t>(m_mask)));
     ++m_count;
 }
 
@@ -345,15 +400,18 @@ bool CDS_Map::Replace(const ScriptValue* key, const ScriptValue* value)
 void CDS_Map::Unlink(CDS_MapNode* node)
 {
     IndexRemove(node);
-    CDS_MapBucket& bucket = m_buckets[node->hash & static_cast<uint32_t>(m_mask)];
+    if (m_bucketLast != nullptr && m_bucketLast[BucketOf(node)] == node) {
+        CDS_MapNode* before = node->previous;
+        m_bucketLast[BucketOf(node)] = before != nullptr && BucketOf(before) == BucketOf(node) ? before : nullptr;
+    }
     if (node->previous != nullptr)
         node->previous->next = node->next;
     else
-        bucket.first = node->next;
+        m_first = node->next;
     if (node->next != nullptr)
         node->next->previous = node->previous;
     else
-        bucket.last = node->previous;
+        m_last = node->previous;
     --m_count;
 }
 
@@ -368,56 +426,14 @@ void CDS_Map::Delete(const ScriptValue* key)
     FreeNode(node);
 }
 
-CDS_MapNode* CDS_Map::FirstNode() const
-{
-    if (m_count == 0)
-        return nullptr;
-    for (int32_t b = 0; b <= m_mask; ++b)
-        if (m_buckets[b].first != nullptr)
-            return m_buckets[b].first;
-    return nullptr;
-}
-
-CDS_MapNode* CDS_Map::LastNode() const
-{
-    if (m_count == 0)
-        return nullptr;
-    for (int32_t b = m_mask; b >= 0; --b)
-        if (m_buckets[b].last != nullptr)
-            return m_buckets[b].last;
-    return nullptr;
-}
-
-CDS_MapNode* CDS_Map::NextNode(const CDS_MapNode* node) const
-{
-    if (node->next != nullptr)
-        return node->next;
-    for (int32_t b = static_cast<int32_t>(node->hash & static_cast<uint32_t>(m_mask)) + 1; b <= m_mask; ++b)
-        if (m_buckets[b].first != nullptr)
-            return m_buckets[b].first;
-    return nullptr;
-}
-
-CDS_MapNode* CDS_Map::PreviousNode(const CDS_MapNode* node) const
-{
-    if (node->previous != nullptr)
-        return node->previous;
-    for (int32_t b = static_cast<int32_t>(node->hash & static_cast<uint32_t>(m_mask)) - 1; b >= 0; --b)
-        if (m_buckets[b].last != nullptr)
-            return m_buckets[b].last;
-    return nullptr;
-}
-
 ScriptValue* CDS_Map::FindFirst() const
 {
-    CDS_MapNode* node = FirstNode();
-    return node == nullptr ? nullptr : &node->entry.key;
+    return m_first == nullptr ? nullptr : &m_first->entry.key;
 }
 
 ScriptValue* CDS_Map::FindLast() const
 {
-    CDS_MapNode* node = LastNode();
-    return node == nullptr ? nullptr : &node->entry.key;
+    return m_last == nullptr ? nullptr : &m_last->entry.key;
 }
 
 ScriptValue* CDS_Map::FindNext(const ScriptValue* key) const
@@ -425,7 +441,7 @@ ScriptValue* CDS_Map::FindNext(const ScriptValue* key) const
     CDS_MapNode* node = FindNode(key);
     if (node == nullptr)
         return nullptr;
-    node = NextNode(node);
+    node = node->next;
     return node == nullptr ? nullptr : &node->entry.key;
 }
 
@@ -434,7 +450,7 @@ ScriptValue* CDS_Map::FindPrevious(const ScriptValue* key) const
     CDS_MapNode* node = FindNode(key);
     if (node == nullptr)
         return nullptr;
-    node = PreviousNode(node);
+    node = node->previous;
     return node == nullptr ? nullptr : &node->entry.key;
 }
 
@@ -462,9 +478,11 @@ void CDS_Map::FreeEntries()
     m_blockUsed = 0;
     m_blockSize = 0;
     m_mayRelease = false;
-    // Without entries every bucket is empty already (and there may be none).
-    if (m_count != 0)
-        memset(static_cast<void*>(m_buckets), 0, static_cast<size_t>(m_mask + 1) * sizeof(CDS_MapBucket));
+    m_first = nullptr;
+    m_last = nullptr;
+    // Without entries every bucket is empty already.
+    if (m_bucketLast != nullptr && m_count != 0)
+        memset(static_cast<void*>(m_bucketLast), 0, static_cast<size_t>(m_mask + 1) * sizeof(CDS_MapNode*));
     m_count = 0;
     if (m_index != nullptr)
         memset(static_cast<void*>(m_index), 0, static_cast<size_t>(m_indexMask + 1) * sizeof(CDS_MapIndexSlot));

@@ -4,10 +4,20 @@
 // Invariants:
 // - A map's bucket count is fixed when it is made (at least 1); its chains
 //   never rehash. Iteration order is bucket by bucket, each chain in
-//   insertion order. Look-ups go through an index by the full key hash
-//   instead of the chains: every node is in its hash's group, which the
-//   index's slot names by its first node and which runs through sameHash in
-//   chain order, so a look-up finds the node a walk of the chain would.
+//   insertion order. All the nodes stand in one list in that order, so a
+//   step of an iteration is one link whatever the bucket count.
+// - A map of at most kSmallMap entries keeps nothing else: a look-up walks
+//   the list. A bigger one keeps an index by the full key hash: every node
+//   is in its hash's group, which the index's slot names by its first node
+//   and which runs through sameHash in list order, so a look-up finds the
+//   node a walk of the list would.
+// - A new node finds its place walking back from the end of the list, until
+//   the map holds kWalkedPlacement entries; from then on it keeps the last
+//   node of each bucket, where a new node of that bucket goes. So a map of
+//   many maps of a few entries each (a chain nested one level at a time, a
+//   decoded document) costs a few hundred bytes a map, not a bucket array
+//   of pages, and what a map holds beyond its nodes grows with its entries
+//   until they outweigh the buckets.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +33,13 @@ struct CDS_MapEntry {
     ScriptValue value;
 };
 
-// A map's node: its place in its bucket's chain and in its hash group, and
-// the entry itself, in one 64-byte cell of the map's own node blocks.
+// A map's node: its place in the map's list and in its hash group, and the
+// entry itself, in one 64-byte cell of the map's own node blocks.
 struct CDS_MapNode {
     CDS_MapNode* previous;
     CDS_MapNode* next;
-    // The next node of the map with the same hash, in chain order.
+    // The next node of the map with the same hash, in list order (only
+    // while the map keeps its index).
     CDS_MapNode* sameHash;
     uint32_t hash;
     CDS_MapEntry entry;
@@ -39,11 +50,6 @@ struct CDS_MapNode {
 struct CDS_MapIndexSlot {
     uint32_t hash;
     CDS_MapNode* head;
-};
-
-struct CDS_MapBucket {
-    CDS_MapNode* first;
-    CDS_MapNode* last;
 };
 
 constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 256;
@@ -89,16 +95,22 @@ public:
     bool Read(const char* text, bool legacy);
 
     // Iteration: the first node, and the node after a node.
-    CDS_MapNode* FirstNode() const;
-    CDS_MapNode* NextNode(const CDS_MapNode* node) const;
+    CDS_MapNode* FirstNode() const { return m_first; }
+    CDS_MapNode* NextNode(const CDS_MapNode* node) const { return node->next; }
 
 private:
     CDS_MapNode* FindNode(const ScriptValue* key) const;
     CDS_MapNode* FindNode(const ScriptValue* key, uint32_t hash) const;
     void AppendHashed(const ScriptValue* key, const ScriptValue* value, uint32_t hash);
-    CDS_MapNode* LastNode() const;
-    CDS_MapNode* PreviousNode(const CDS_MapNode* node) const;
+    uint32_t BucketOf(const CDS_MapNode* node) const { return node->hash & static_cast<uint32_t>(m_mask); }
+    // The node a new node of the bucket goes after (null: at the front).
+    CDS_MapNode* PlaceInBucket(uint32_t bucket) const;
+    void Link(CDS_MapNode* node, CDS_MapNode* after);
     void Unlink(CDS_MapNode* node);
+    // Made as the map grows (nothing when there is no memory for them: the
+    // walks stay right, only slower).
+    void MakeIndex();
+    void MakeBucketEnds();
     void FreeEntries();
 
     // The hash index: open addressing with linear probing, at most half
@@ -111,9 +123,11 @@ private:
     void IndexPlace(CDS_MapNode* head);
     bool IndexGrow();
 
-    // Nodes come from blocks the map keeps (each a few times bigger than the
-    // last, up to a limit), a deleted node going onto a free list for the
-    // next new key; a clear frees the blocks whole.
+    // Nodes come from blocks the map keeps (the first of one node, each
+    // later one twice the last and one more, up to a limit: with its header
+    // a block then fills a cell of the memory manager's pools, 128 to 512
+    // bytes, until it outgrows them), a deleted node going onto a free list
+    // for the next new key; a clear frees the blocks whole.
     struct NodeBlock;
     CDS_MapNode* NewNode();
     void FreeNode(CDS_MapNode* node);
@@ -126,9 +140,14 @@ private:
         DsValue_Store(slot, value);
     }
 
-    // Made with the first entry, so a map that stays empty costs no bucket
-    // array (and no pages touched): null until then.
-    CDS_MapBucket* m_buckets = nullptr;
+    static constexpr int32_t kSmallMap = 8;
+    static constexpr int32_t kWalkedPlacement = 32;
+
+    CDS_MapNode* m_first = nullptr;
+    CDS_MapNode* m_last = nullptr;
+    // The last node of each bucket (null while new nodes walk to their
+    // place).
+    CDS_MapNode** m_bucketLast = nullptr;
     int32_t m_mask;
     int32_t m_count = 0;
     NodeBlock* m_blocks = nullptr;

@@ -221,13 +221,9 @@ void FillMap(json_object* object, int32_t mapId)
 int32_t NewMap(json_object* object)
 {
     DsMutexGuard lock;
-    // Buckets for the members it will hold (the default at most): a
-    // document of many small objects makes many small maps.
-    int32_t buckets = 8;
-    const int members = json_object_object_length(object);
-    while (buckets < members && buckets < DS_MAP_DEFAULT_BUCKETS)
-        buckets <<= 1;
-    const int32_t id = DsMap_Create(buckets);
+    // A map as ds_map_create makes it, so that it iterates as the map that
+    // was encoded did (a small one costs no bucket array).
+    const int32_t id = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
     FillMap(object, id);
     return id;
 }

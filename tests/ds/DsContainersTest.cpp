@@ -743,6 +743,74 @@ TEST(DsMap, SetReplacesAndReportsTheOldValue)
     EXPECT_EQ(map.Size(), 1);
 }
 
+// Iteration is bucket by bucket, each bucket's keys in the order they came
+// in, however big the map has grown, whatever was deleted on the way and
+// whether it holds its entries in a list alone or keeps an index and bucket
+// ends too. Checked against a model (live keys in insertion order, sorted
+// stably by bucket) after each step of random adds, sets and deletes that
+// grow maps past every size where they change how they keep their entries,
+// shrink them back and clear them; both ways, and every key found.
+TEST(DsMap, EveryMapIteratesBucketByBucketInInsertionOrderWhateverItsSize)
+{
+    const struct {
+        int32_t buckets;
+        int keyRange;
+    } cases[] = {{1, 60}, {16, 60}, {256, 12}, {256, 60}, {256, 300}, {4096, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.buckets) + " buckets, keys below " + std::to_string(c.keyRange));
+        std::mt19937 random(static_cast<uint32_t>(c.buckets * 1000 + c.keyRange));
+        CDS_Map map(c.buckets);
+        std::vector<int> model;  // live keys, oldest first
+        std::vector<uint32_t> bucketOf;
+        for (int key = 0; key < c.keyRange; ++key) {
+            DsVal k(key);
+            bucketOf.push_back(DsMap_HashKey(k.Ptr()) & static_cast<uint32_t>(c.buckets - 1));
+        }
+        auto check = [&](int step) {
+            std::vector<int> expected = model;
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return bucketOf[a] < bucketOf[b]; });
+            std::vector<int> forward, backward;
+            for (ScriptValue* k = map.FindFirst(); k != nullptr; k = map.FindNext(k))
+                forward.push_back(static_cast<int>(k->real));
+            for (ScriptValue* k = map.FindLast(); k != nullptr; k = map.FindPrevious(k))
+                backward.insert(backward.begin(), static_cast<int>(k->real));
+            ASSERT_EQ(forward, expected) << "step " << step;
+            ASSERT_EQ(backward, expected) << "step " << step;
+            ASSERT_EQ(map.Size(), static_cast<int32_t>(model.size()));
+            for (int key : model) {
+                DsVal k(key);
+                const CDS_MapEntry* entry = map.Find(k.Ptr());
+                ASSERT_NE(entry, nullptr) << "key " << key << " step " << step;
+                ASSERT_EQ(entry->value.real, key * 2.0);
+            }
+        };
+        // Growing, shrinking, cleared, growing and shrinking again.
+        for (int step = 0; step < 4 * c.keyRange; ++step) {
+            const bool growing = (step / c.keyRange) % 2 == 0;
+            const int key = static_cast<int>(random() % static_cast<uint32_t>(c.keyRange));
+            DsVal k(key), v(key * 2.0);
+            const auto at = std::find(model.begin(), model.end(), key);
+            if (random() % 4 != 0 ? growing : !growing) {
+                if (random() % 2 == 0)
+                    map.Set(k.Ptr(), v.Ptr(), nullptr);
+                else
+                    map.Add(k.Ptr(), v.Ptr());
+                if (at == model.end())
+                    model.push_back(key);
+            } else {
+                map.Delete(k.Ptr());
+                if (at != model.end())
+                    model.erase(at);
+            }
+            check(step);
+            if (step == 2 * c.keyRange) {
+                map.Clear();
+                model.clear();
+            }
+        }
+    }
+}
+
 // A grid whose cell (x, y) holds 10 * x + y.
 void Number(CDS_Grid& grid)
 {

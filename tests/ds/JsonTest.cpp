@@ -158,4 +158,23 @@ TEST_F(JsonTest, EncodeThenDecodeGivesAnEqualMap)
     EXPECT_EQ(Encode(again), text);
 }
 
+// A decoded map is a map as ds_map_create makes it, so it iterates as the
+// map that was encoded did: the text comes back the same, nested maps too.
+TEST_F(JsonTest, ADecodedMapIteratesAsTheMapThatWasEncoded)
+{
+    const double map = Num("ds_map_create", {});
+    const double inner = Num("ds_map_create", {});
+    for (int i = 0; i < 40; ++i) {
+        Call("ds_map_add", {map, "k" + std::to_string(i), i});
+        Call("ds_map_add", {inner, "n" + std::to_string(i), "v"});
+    }
+    Call("ds_map_add_map", {map, "inner", inner});
+    const std::string text = Encode(map);
+    // The keys in the order of their buckets among 256, not as added.
+    EXPECT_EQ(text.rfind("{ \"k18\": 18.000000, \"k16\": 16.000000, \"k33\": 33.000000, \"k37\"", 0), 0u) << text;
+    const double decoded = Num("json_decode", {text});
+    EXPECT_EQ(Encode(decoded), text);
+    EXPECT_EQ(Call("ds_map_find_first", {decoded}).Text(), Call("ds_map_find_first", {map}).Text());
+}
+
 }  // namespace

@@ -157,6 +157,25 @@ TEST_F(SecureMaps, SaveThenLoadOnTheSameMachineGivesANewEqualMap)
     EXPECT_EQ(Num("ds_map_secure_load", {"saves/slot1.dat"}), -1.0);
 }
 
+TEST_F(SecureMaps, ALoadedMapIteratesAsTheMapThatWasSaved)
+{
+    const double m = Num("ds_map_create", {});
+    for (int i = 0; i < 40; ++i)
+        Call("ds_map_add", {m, "k" + std::to_string(i), i});
+    EXPECT_EQ(Num("ds_map_secure_save", {m, "order.dat"}), 0.0);
+    const double loaded = Num("ds_map_secure_load", {"order.dat"});
+    ASSERT_GE(loaded, 0.0);
+    auto keys = [](double map) {
+        std::string all;
+        for (DsVal k = Call("ds_map_find_first", {map}); k.Kind() == KIND_STRING;
+             k = Call("ds_map_find_next", {map, k}))
+            all += k.Text() + ",";
+        return all;
+    };
+    EXPECT_EQ(keys(loaded), keys(m));
+    EXPECT_EQ(keys(m).rfind("k18,k16,k33,k37,", 0), 0u) << keys(m);
+}
+
 TEST_F(SecureMaps, AMissingMapSavesTheEmptyObjectText)
 {
     Call("ds_map_secure_save", {42, "empty.dat"});

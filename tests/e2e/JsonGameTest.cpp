@@ -2,11 +2,14 @@
 // JSON.parse and json_decode, and every double back from its text; one rule
 // for a value wherever it sits (in a map, a list, an engine array or an
 // object); structures nested far too deep refused with an error the game
-// catches, where writing them used to overflow the native stack; and a
+// catches, where writing them used to overflow the native stack; a
 // secure save refused, with the same error, for a map its load could not
-// read back.
+// read back; maps that come back from JSON text, a secure save or a map's
+// text iterating as the map they came from; and a deep chain of maps built,
+// read back level by level and freed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,9 +38,39 @@ const char* const kScripts = R"(
     call.i show_debug_message 1
     popz.v
     exit.i
+
+.entry keys args=1 locals=2
+    push.s ""
+    conv.s.v
+    pop.v.v local.all
+    push.v arg.#0
+    call.i ds_map_find_first 1
+    pop.v.v local.k
+next_key:
+    push.v local.k
+    call.i is_undefined 1
+    conv.v.b
+    bt keys_done
+    push.v local.all
+    push.v local.k
+    call.i string 1
+    add.v.v
+    push.s ","
+    conv.s.v
+    add.v.v
+    pop.v.v local.all
+    push.v local.k
+    push.v arg.#0
+    call.i ds_map_find_next 2
+    pop.v.v local.k
+    b next_key
+keys_done:
+    push.v local.all
+    ret.v
 )";
 
-const std::vector<const char*> kNames = {"report"};
+// keys(m) gives m's keys in its order, each followed by a comma.
+const std::vector<const char*> kNames = {"report", "keys"};
 
 std::string Text(const std::string& text)
 {
@@ -214,6 +247,88 @@ TEST(JsonGame, AGameWithoutTheObjectRuntimeGetsAnEmptyTextForAStructureTooDeep)
         "    push.v local.root\n    call.i json_encode 1\n" + kSay;
     const std::string output = SayGame_Run(SayGame_Game("Json", false, kScripts, kNames, body));
     EXPECT_EQ(SayGame_Said(output), (std::vector<std::string>{"", "done"}));
+}
+
+TEST(JsonGame, MapsFromJsonASecureSaveOrAMapTextIterateAsTheMapTheyCameFrom)
+{
+    const std::string keys = "    call.i keys 1\n" + std::string(kSay);
+    const std::string body =
+        // m: "k0" .. "k39" as ds_map_create makes it, and an inner map of
+        // 40 keys under "inner"
+        "    call.i ds_map_create 0\n    pop.v.v local.m\n    call.i ds_map_create 0\n    pop.v.v local.in\n" +
+        Repeat("fill", 40,
+               "    push.v local.i\n" + Text("k") +
+                   "    push.v local.i\n    call.i string 1\n    add.v.v\n"
+                   "    push.v local.m\n    call.i ds_map_add 3\n    popz.v\n" +
+                   Text("v") + Text("n") +
+                   "    push.v local.i\n    call.i string 1\n    add.v.v\n"
+                   "    push.v local.in\n    call.i ds_map_add 3\n    popz.v\n") +
+        "    push.v local.in\n" + Text("inner") + "    push.v local.m\n    call.i ds_map_add_map 3\n    popz.v\n" +
+        "    push.v local.m\n" + keys +
+        // the text, and the text of the map decoded from it
+        "    push.v local.m\n    call.i json_encode 1\n    pop.v.v local.t\n    push.v local.t\n" + kSay +
+        "    push.v local.t\n    call.i json_decode 1\n    pop.v.v local.d\n    push.v local.d\n" + keys +
+        "    push.v local.d\n    call.i json_encode 1\n" + kSay +
+        // saved and loaded back
+        Text("order.dat") + "    push.v local.m\n    call.i ds_map_secure_save 2\n    popz.v\n" + Text("order.dat") +
+        "    call.i ds_map_secure_load 1\n" + keys +
+        // its text read into a new map
+        "    push.v local.m\n    call.i ds_map_write 1\n    call.i ds_map_create 0\n    pop.v.v local.r\n"
+        "    push.v local.r\n    call.i ds_map_read 2\n    popz.v\n    push.v local.r\n" +
+        keys;
+    const std::vector<std::string> said = Said(body);
+    ASSERT_EQ(said.size(), 7u);
+    const std::string& order = said[0];
+    // The order of the keys' buckets among 256, not the order they came in.
+    EXPECT_EQ(order.rfind("k18,k16,k33,k37,", 0), 0u) << order;
+    EXPECT_EQ(std::count(order.begin(), order.end(), ','), 41);
+    EXPECT_EQ(said[1].rfind("{ \"k18\": 18.000000, ", 0), 0u) << said[1];
+    EXPECT_EQ(said, (std::vector<std::string>{order, said[1], order, said[1], order, order, "done"}));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kChainDepth = 20000;
+#else
+constexpr int kChainDepth = 100000;
+#endif
+
+TEST(JsonGame, ADeepChainOfMapsIsBuiltReadBackAndFreed)
+{
+    // Each map holds its depth under "d" and the next map under "c".
+    const std::string depth = std::to_string(kChainDepth);
+    auto chain = [](const std::string& label) {
+        return "    call.i ds_map_create 0\n    pop.v.v local.root\n    push.i.i 0\n    conv.i.v\n" + Text("d") +
+               "    push.v local.root\n    call.i ds_map_add 3\n    popz.v\n    push.v local.root\n    pop.v.v local.at\n" +
+               Repeat(
+                   label, kChainDepth,
+                   "    call.i ds_map_create 0\n    pop.v.v local.c\n    push.v local.i\n    push.i.i 1\n    conv.i.v\n"
+                   "    add.v.v\n" +
+                       Text("d") + "    push.v local.c\n    call.i ds_map_add 3\n    popz.v\n    push.v local.c\n" +
+                       Text("c") +
+                       "    push.v local.at\n    call.i ds_map_add_map 3\n    popz.v\n    push.v local.c\n"
+                       "    pop.v.v local.at\n");
+    };
+    const std::string body =
+        chain("build") +
+        // down from the root, counting the levels whose "d" is not their
+        // depth
+        "    push.v local.at\n    pop.v.v local.deepest\n    push.v local.root\n    pop.v.v local.at\n"
+        "    push.i.i 0\n    conv.i.v\n    pop.v.v local.wrong\n" +
+        Repeat("down", kChainDepth + 1,
+               Text("d") +
+                   "    push.v local.at\n    call.i ds_map_find_value 2\n    push.v local.i\n"
+                   "    set.v.v ne\n    bf right\n    push.v local.wrong\n    push.i.i 1\n    conv.i.v\n"
+                   "    add.v.v\n    pop.v.v local.wrong\nright:\n" +
+                   Text("c") + "    push.v local.at\n    call.i ds_map_find_value 2\n    pop.v.v local.at\n") +
+        "    push.v local.wrong\n" + kSay + "    push.v local.at\n    call.i is_undefined 1\n" + kSay + Text("d") +
+        "    push.v local.deepest\n    call.i ds_map_find_value 2\n" + kSay +
+        // destroying the root frees every level
+        "    push.v local.root\n    call.i ds_map_destroy 1\n    popz.v\n    push.i 1\n    conv.i.v\n"
+        "    push.v local.deepest\n    call.i ds_exists 2\n" +
+        kSay +
+        // a second chain left to the collector's frames and the game's end
+        chain("again");
+    EXPECT_EQ(Said(body), (std::vector<std::string>{"0", "1", depth, "0", "done"}));
 }
 
 }  // namespace
