@@ -18,14 +18,17 @@
 
 #include <sched.h>
 
+#include <array>
 #include <atomic>
-#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "console/Console.h"
 #include "vm/Mutex.h"
@@ -157,25 +160,55 @@ PageMap* PageMap_Make(uint32_t capacity, PageMap* replaced)
     return map;
 }
 
+// The small blocks' size classes: steps of 8 bytes up to 64, then four
+// steps a doubling. The powers of two keep their pages; the classes between
+// them take pages of 128 KiB, the smallest the page map covers, because a
+// page is resident whole from the start (its fill) and nearly every class
+// is used a little by any game: with the pages of their neighbours the new
+// classes cost an empty game 7 MB, with these 2.5 MB.
+struct SizeClass {
+    int size;
+    int pageSize;
+};
+constexpr SizeClass kSizeClasses[] = {
+    {8, 131072},   {16, 262144},   {24, 131072},  {32, 262144},  {40, 131072},  {48, 131072},   {56, 131072},
+    {64, 524288},  {80, 131072},   {96, 131072},  {112, 131072}, {128, 524288}, {160, 131072},  {192, 131072},
+    {224, 131072}, {256, 1048576}, {320, 131072}, {384, 131072}, {448, 131072}, {512, 2097152},
+};
+constexpr int kSizeClassCount = static_cast<int>(std::size(kSizeClasses));
+constexpr size_t kLargestClass = 512;
+
+// The class of each size from 1 to 512 in 8-byte steps: index (size + 7) / 8.
+constexpr auto kClassOfSteps = [] {
+    std::array<uint8_t, kLargestClass / 8 + 1> classes{};
+    int c = 0;
+    for (size_t step = 1; step < classes.size(); ++step) {
+        while (static_cast<size_t>(kSizeClasses[c].size) < step * 8)
+            ++c;
+        classes[step] = static_cast<uint8_t>(c);
+    }
+    return classes;
+}();
+
+// The class of a size from 1 to 512.
+int ClassOfSize(size_t size)
+{
+    return kClassOfSteps[(size + 7) >> 3];
+}
+
+// The manager's pool of each class.
+CBucketBase* g_classPools[kSizeClassCount];
+
 // Per-thread caches of free blocks of the manager's pools up to 512 bytes:
 // a block freed on a thread goes to that thread's cache and the thread's
 // next allocation of the size takes it, with no lock. Each class holds up to
 // kThreadCacheBytes; beyond that blocks go back to their pool. A thread's
 // cache goes back to the pools when the thread ends.
-constexpr int kCachedClasses = 7;  // 8, 16, ... 512 bytes
 constexpr size_t kThreadCacheBytes = 128 * 1024;
-CBucketBase* g_cachedPools[kCachedClasses];
-
-// The class of a size from 1 to 512.
-int CacheClassOfSize(size_t size)
-{
-    const int width = std::bit_width(size - 1);
-    return width > 3 ? width - 3 : 0;
-}
 
 struct ThreadCache {
-    void* head[kCachedClasses] = {};
-    int32_t count[kCachedClasses] = {};
+    void* head[kSizeClassCount] = {};
+    int32_t count[kSizeClassCount] = {};
     ~ThreadCache();
 };
 thread_local ThreadCache t_cache;
@@ -196,14 +229,24 @@ std::unordered_map<const void*, void*>& AlignedBlocks()
     return *blocks;
 }
 
+// The manager's pools: one a size class, and the 16384-byte pool.
+template <size_t C>
+using ClassPool = CBucket<kSizeClasses[C].size, kSizeClasses[C].pageSize, 1>;
+
+template <size_t... C>
+struct ClassPools {
+    std::tuple<ClassPool<C>...> pools;
+    CBucketBase* const byClass[sizeof...(C)] = {&std::get<C>(pools)...};
+    // A block of class c: kAlloc[c](pools).
+    static constexpr void* (*kAlloc[sizeof...(C)])(ClassPools&) = {
+        [](ClassPools& p) -> void* { return std::get<C>(p.pools).Alloc(false); }...};
+};
+
+template <size_t... C>
+ClassPools<C...> MakeClassPools(std::index_sequence<C...>);
+
 struct ManagerPools {
-    CBucket<8, 131072, 1> pool8;
-    CBucket<16, 262144, 1> pool16;
-    CBucket<32, 262144, 1> pool32;
-    CBucket<64, 524288, 1> pool64;
-    CBucket<128, 524288, 1> pool128;
-    CBucket<256, 1048576, 1> pool256;
-    CBucket<512, 2097152, 1> pool512;
+    decltype(MakeClassPools(std::make_index_sequence<kSizeClassCount>())) classes;
     CBucket<16384, 262144, 1> pool16384;
 };
 
@@ -256,10 +299,11 @@ void PageMap_Insert(uintptr_t page, size_t pageSize)
 }
 
 // The pool of a block inside a registered page's element area, else null:
-// the page's header is never an element. Safe without the lock for a block
+// the page's header is never an element. The page's start goes to
+// `pageStart` when one is given. Safe without the lock for a block
 // the calling thread may free: its page was entered before the block was
 // handed out.
-CBucketBase* PageTable_Find(const void* block)
+CBucketBase* PageTable_Find(const void* block, uintptr_t* pageStart = nullptr)
 {
     PageMap* map = g_pageMap.load(std::memory_order_acquire);
     if (map == nullptr)
@@ -276,6 +320,8 @@ CBucketBase* PageTable_Find(const void* block)
         const uintptr_t page = slots[slot].page;
         if (address < page + 2 * sizeof(void*))
             return nullptr;
+        if (pageStart != nullptr)
+            *pageStart = page;
         return reinterpret_cast<CBucketBase* const*>(page)[1];
     }
 }
@@ -285,12 +331,11 @@ void Pools_SetUp()
 {
     g_pageMap.store(PageMap_Make(64, nullptr), std::memory_order_release);
     ManagerPools& p = Pools();
-    CBucketBase* pools[] = {&p.pool8,   &p.pool16,  &p.pool32,  &p.pool64,
-                            &p.pool128, &p.pool256, &p.pool512, &p.pool16384};
-    for (CBucketBase* pool : pools)
-        pool->Reset();
-    for (int c = 0; c < kCachedClasses; ++c)
-        g_cachedPools[c] = pools[c];
+    for (int c = 0; c < kSizeClassCount; ++c) {
+        g_classPools[c] = p.classes.byClass[c];
+        g_classPools[c]->Reset();
+    }
+    p.pool16384.Reset();
     g_poolsSetUp = true;
 }
 
@@ -303,21 +348,10 @@ void* Pools_Alloc(size_t size)
     }
     if (size == 16384)
         return Pools().pool16384.Alloc(false);
-    if (size > 512)
+    if (size > kLargestClass)
         return nullptr;
-    if (size <= 8)
-        return Pools().pool8.Alloc(false);
-    if (size <= 16)
-        return Pools().pool16.Alloc(false);
-    if (size <= 32)
-        return Pools().pool32.Alloc(false);
-    if (size <= 64)
-        return Pools().pool64.Alloc(false);
-    if (size <= 128)
-        return Pools().pool128.Alloc(false);
-    if (size <= 256)
-        return Pools().pool256.Alloc(false);
-    return Pools().pool512.Alloc(false);
+    ManagerPools& p = Pools();
+    return p.classes.kAlloc[ClassOfSize(size)](p.classes);
 }
 
 HeapHeader* HeaderOf(const void* block)
@@ -524,12 +558,12 @@ ThreadCache::~ThreadCache()
 {
     t_cacheClosed = true;
     ManagerGuard guard(ManagerLock());
-    for (int c = 0; c < kCachedClasses; ++c) {
-        const size_t elementSize = size_t{8} << c;
+    for (int c = 0; c < kSizeClassCount; ++c) {
+        const size_t elementSize = kSizeClasses[c].size;
         while (void* block = head[c]) {
             POOL_UNPOISON(block, elementSize);
             head[c] = *static_cast<void**>(block);
-            g_cachedPools[c]->Free(block);
+            g_classPools[c]->Free(block);
         }
         count[c] = 0;
     }
@@ -557,11 +591,11 @@ void* MemAlloc(size_t size, const char* file, int line, bool clear)
     (void)line;
     if (size == 0)
         return nullptr;
-    if (size <= 512 && !t_cacheClosed) {
+    if (size <= kLargestClass && !t_cacheClosed) {
         ThreadCache& cache = t_cache;
-        const int c = CacheClassOfSize(size);
+        const int c = ClassOfSize(size);
         if (void* cached = cache.head[c]) {
-            const size_t elementSize = size_t{8} << c;
+            const size_t elementSize = kSizeClasses[c].size;
             POOL_UNPOISON(cached, elementSize);
             cache.head[c] = *static_cast<void**>(cached);
             --cache.count[c];
@@ -589,14 +623,12 @@ void MemFree(void* block)
     if (block == nullptr)
         return;
     if (g_poolsSetUp && !t_cacheClosed) {
-        if (CBucketBase* owner = PageTable_Find(block)) {
-            for (int c = 0; c < kCachedClasses; ++c) {
-                if (owner != g_cachedPools[c])
-                    continue;
-                ThreadCache& cache = t_cache;
-                const size_t elementSize = size_t{8} << c;
-                if (static_cast<size_t>(cache.count[c]) * elementSize >= kThreadCacheBytes)
-                    break;
+        CBucketBase* owner = PageTable_Find(block);
+        const size_t elementSize = owner != nullptr ? static_cast<size_t>(owner->ElementSize()) : 0;
+        if (elementSize != 0 && elementSize <= kLargestClass) {
+            ThreadCache& cache = t_cache;
+            const int c = ClassOfSize(elementSize);
+            if (static_cast<size_t>(cache.count[c]) * elementSize < kThreadCacheBytes) {
                 *static_cast<void**>(block) = cache.head[c];
                 POOL_POISON(block, elementSize);
                 cache.head[c] = block;
@@ -727,8 +759,13 @@ bool MemIsManaged(const void* block)
         return false;
     ManagerGuard guard(ManagerLock());
     if (g_poolsSetUp) {
-        if (CBucketBase* owner = PageTable_Find(block))
-            return reinterpret_cast<uintptr_t>(block) % owner->ElementSize() == 0;
+        uintptr_t page = 0;
+        if (CBucketBase* owner = PageTable_Find(block, &page)) {
+            const int size = owner->ElementSize();
+            const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - page;
+            const uintptr_t first = static_cast<uintptr_t>(CBucketBase::FirstElementOffset(size));
+            return offset >= first && (offset - first) % static_cast<uintptr_t>(size) == 0;
+        }
     }
     return OwnedHeapBlock(block) != nullptr;
 }

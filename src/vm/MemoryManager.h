@@ -5,6 +5,11 @@
 // (CBucket); every other block comes from the system heap behind a 32-byte
 // header that carries two guard words.
 //
+// The small blocks' pools are sized in steps of 8 bytes up to 64 and four
+// steps a doubling above (80, 96, 112, 128, 160, ... 512), so that a block
+// wastes at most 7 bytes up to 64 and less than a fifth of its size above:
+// a script object (144 bytes) takes a 160-byte block, not a 256-byte one.
+//
 // The manager keeps its own record of the heap blocks it handed out, so that
 // telling its blocks from foreign ones never reads memory in front of an
 // arbitrary pointer.
@@ -111,11 +116,17 @@ public:
     int InUseCount() const { return m_inUse; }
     int FreeCount() const { return m_freeCount; }
 
+    // The alignment of a pool's elements: the largest power of two that
+    // divides the element size (the size itself for a power of two). With
+    // the manager's classes it is at least the alignment of every type whose
+    // size takes the class: such a size is a multiple of its alignment.
+    static constexpr int ElementAlignment(int elementSize) { return elementSize & -elementSize; }
     // Where a page's first element starts: the header rounded up to the
-    // element size. The page holds as many elements as fit after it.
+    // element alignment. The page holds as many elements as fit after it.
     static constexpr int FirstElementOffset(int elementSize)
     {
-        return (static_cast<int>(2 * sizeof(void*)) + elementSize - 1) / elementSize * elementSize;
+        const int alignment = ElementAlignment(elementSize);
+        return (static_cast<int>(2 * sizeof(void*)) + alignment - 1) / alignment * alignment;
     }
     static constexpr int ElementsPerPage(int elementSize, int pageSize)
     {
@@ -144,8 +155,8 @@ protected:
 
 template <int ElementSizeV, int PageSizeV, int Registered>
 class CBucket final : public CBucketBase {
-    static_assert(ElementSizeV >= 8 && (ElementSizeV & (ElementSizeV - 1)) == 0,
-                  "pool elements hold a free-list link and are aligned to their size");
+    static_assert(ElementSizeV >= 8 && ElementSizeV % 8 == 0,
+                  "pool elements hold a free-list link and are aligned to 8 bytes at least");
     static_assert((PageSizeV & (PageSizeV - 1)) == 0 && PageSizeV >= 2 * ElementSizeV,
                   "pages are aligned to their size and hold at least one element");
     static_assert(Registered == 0 || PageSizeV >= 131072, "the page map covers registered pages in 128 KiB steps");

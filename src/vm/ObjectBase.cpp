@@ -20,7 +20,12 @@ NBObjectBase* FreeObjectList = nullptr;
 namespace {
 
 constexpr int32_t kObjectTableInitialCapacity = 128;
-constexpr int kMemberMapInitialCapacity = 8;
+// A new member map has 4 entries, the smallest map that never fills (it
+// holds 3 members before it doubles): most objects have a few members, and
+// 8 entries gave a struct of two 64 bytes it never used. A map of up to 8
+// entries is kept, emptied, with its freed object for the next one.
+constexpr int kMemberMapInitialCapacity = 4;
+constexpr int kKeptMemberMapCapacity = 8;
 
 ScriptValue* TakeMemberSlot()
 {
@@ -241,6 +246,14 @@ void NBObjectBase::CreateMemberMap()
     m_memberMapState = 0;
 }
 
+void NBObjectBase::ReserveMembers(int32_t count)
+{
+    if (m_memberMap == nullptr)
+        CreateMemberMap();
+    if (!m_memberMap->Reserve(count))
+        FatalOutOfMemory(sizeof(MemberMap::Entry) * static_cast<size_t>(count) * 2);
+}
+
 ScriptValue* NBObjectBase::GetMemberSlot(int32_t memberId)
 {
     return GetMemberSlotDirect(memberId);
@@ -399,7 +412,7 @@ void NBObjectBase::CopyMembers(NBObjectBase* source)
     // A map this object already has is given back rather than dropped.
     if (m_memberMap != nullptr)
         ReleaseMemberMap(false, FreeMemberSlots);
-    CreateMemberMap();
+    ReserveMembers(source->m_memberMap->Count());
     RobinHoodCursor cursor;
     int32_t id = 0;
     while (ScriptValue** entry = source->m_memberMap->IterateNext(cursor, &id)) {
@@ -417,7 +430,7 @@ void NBObjectBase::ReleaseMemberMap(bool keepMap, MemberSlotList& freedSlots)
         ReleaseToUndefined(slot);
         freedSlots.Push(slot);
     }
-    if (!keepMap || m_memberMap->Capacity() > kMemberMapInitialCapacity) {
+    if (!keepMap || m_memberMap->Capacity() > kKeptMemberMapCapacity) {
         m_memberMap->~MemberMap();
         MemFree(m_memberMap);
         m_memberMap = nullptr;

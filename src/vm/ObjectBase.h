@@ -177,8 +177,11 @@ public:
     // emptied) only with keepMap when it has at most 8 entries. The pattern
     // fields are freed and the prototype cleared.
     void ClearMembers(bool keepMap, MemberSlotList* freedSlots);
-    // Makes the member map of 8 entries.
+    // Makes the member map of 4 entries.
     void CreateMemberMap();
+    // Makes the member map (when missing) or grows it once, so that `count`
+    // members fit without a later growth.
+    void ReserveMembers(int32_t count);
 
     NBObjectBase* m_next = nullptr;       // FreeObjectList and the collector's freed chain
     NBObjectBase* m_scope = nullptr;      // enclosing scope of a locals object, global scope chain

@@ -159,13 +159,14 @@ public:
         return Resize(m_capacity > 0 ? m_capacity * 2 : 1);
     }
 
-    // Grows once so that `count` entries fit without a later growth. False
-    // when the memory manager fails or the count is beyond the largest
-    // capacity; the map is then unchanged.
+    // Grows once so that `count` entries fit without a later growth (Insert
+    // grows only past threshold + 1 entries). False when the memory manager
+    // fails or the count is beyond the largest capacity; the map is then
+    // unchanged.
     bool Reserve(int count)
     {
         int capacity = m_capacity > 0 ? m_capacity : 1;
-        while (count > GrowThresholdFor(capacity)) {
+        while (count > GrowThresholdFor(capacity) + 1) {
             if (capacity >= kMaxCapacity)
                 return false;
             capacity *= 2;

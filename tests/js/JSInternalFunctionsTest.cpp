@@ -3,6 +3,7 @@
 #include "JSTestSupport.h"
 
 #include <string>
+#include <vector>
 
 #include "js/JSArrayObject.h"
 #include "js/JSCall.h"
@@ -132,6 +133,34 @@ TEST_F(JSInternal, LiteralsMakeArraysObjectsAndAccessors)
         ReleaseValue(&value);
     for (ScriptValue& value : pairs)
         ReleaseValue(&value);
+}
+
+TEST_F(JSInternal, AnObjectLiteralsMapIsMadeAtItsSize)
+{
+    // No larger than its members need, and made once: 4 entries hold 3
+    // members, 8 hold 5, 16 hold 10.
+    struct Case {
+        int members;
+        int capacity;
+    } cases[] = {{1, 4}, {2, 4}, {3, 4}, {4, 8}, {6, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        std::vector<ScriptValue> pairs;
+        for (int i = 0; i < c.members; ++i) {
+            pairs.push_back(Text(("m" + std::to_string(i)).c_str()));
+            pairs.push_back(Number(i));
+        }
+        ScriptValue object;
+        F_JS_NewObject(&object, nullptr, nullptr, static_cast<int>(pairs.size()), pairs.data());
+        EXPECT_EQ(object.obj->m_memberMap->Capacity(), c.capacity);
+        for (int i = 0; i < c.members; ++i) {
+            ScriptValue member;
+            JS_GetOwnProperty(object.obj, &member, ("m" + std::to_string(i)).c_str());
+            EXPECT_EQ(member.real, i);
+        }
+        for (ScriptValue& value : pairs)
+            ReleaseValue(&value);
+    }
 }
 
 // An accessor's routine that gives nothing.

@@ -64,8 +64,11 @@ TEST(MemoryManager, PoolAndHeapBoundaries)
         bool fromHeap;
         uintptr_t alignment;
     } cases[] = {
-        {1, false, 8},   {8, false, 8},     {9, false, 16},        {300, false, 512}, {512, false, 512},
-        {513, true, 16}, {16383, true, 16}, {16384, false, 16384}, {16385, true, 16},
+        // A pool block is aligned to the largest power of two that divides
+        // its class: 24 -> 8, 112 -> 16, 160 -> 32, 320 -> 64.
+        {1, false, 8},    {8, false, 8},     {9, false, 16},        {20, false, 8},
+        {100, false, 16}, {144, false, 32},  {300, false, 64},      {512, false, 512},
+        {513, true, 16},  {16383, true, 16}, {16384, false, 16384}, {16385, true, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -82,6 +85,29 @@ TEST(MemoryManager, PoolAndHeapBoundaries)
     }
 }
 
+TEST(MemoryManager, SmallBlocksTakeTheSmallestClassThatHoldsThem)
+{
+    // Steps of 8 bytes up to 64, four a doubling above. A block holds its
+    // class's size: it grows in place up to it, and moves past it.
+    MemoryManager_Init();
+    struct Case {
+        size_t size;
+        size_t holds;
+    } cases[] = {
+        {1, 8},     {9, 16},    {17, 24},   {25, 32},   {33, 40},   {41, 48},   {49, 56},
+        {57, 64},   {65, 80},   {81, 96},   {97, 112},  {113, 128}, {129, 160}, {144, 160},
+        {161, 192}, {193, 224}, {225, 256}, {257, 320}, {321, 384}, {385, 448}, {449, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        void* block = MEM_ALLOC(c.size);
+        EXPECT_EQ(MEM_REALLOC(block, c.holds), block);
+        void* moved = MEM_REALLOC(block, c.holds + 1);
+        EXPECT_NE(moved, block);
+        MemFree(moved);
+    }
+}
+
 TEST(MemoryManager, NewPageHandsOutHighestElementFirstAndReusesFreedOnes)
 {
     // The 64-byte pool's first page: nothing taken from it yet.
@@ -94,6 +120,12 @@ TEST(MemoryManager, NewPageHandsOutHighestElementFirstAndReusesFreedOnes)
         EXPECT_EQ(MEM_ALLOC(64), first);
         MemFree(first);
         MemFree(second);
+        // The same in a class between two powers of two.
+        void* third = MEM_ALLOC(150);
+        void* fourth = MEM_ALLOC(150);
+        EXPECT_EQ(static_cast<char*>(third) - static_cast<char*>(fourth), 160);
+        MemFree(third);
+        MemFree(fourth);
     });
 }
 
@@ -101,6 +133,9 @@ TEST(MemoryManager, OwnedAndManagedBlocks)
 {
     MemoryManager_Init();
     auto* pooled = static_cast<char*>(MEM_ALLOC(32));
+    // A 160-byte block: 32 bytes into it is aligned as a block would be,
+    // but no block starts there.
+    auto* pooled160 = static_cast<char*>(MEM_ALLOC(160));
     auto* heap = static_cast<char*>(MEM_ALLOC(1000));
     void* aligned = MemAllocAligned(64, 256, __FILE__, __LINE__, false);
     void* foreign = malloc(32);
@@ -109,14 +144,15 @@ TEST(MemoryManager, OwnedAndManagedBlocks)
         bool owned;
         bool managed;
     } cases[] = {
-        {pooled, false, true},    {pooled + 8, false, false}, {heap, true, true},
-        {heap + 8, false, false}, {aligned, true, true},      {foreign, false, false},
+        {pooled, false, true}, {pooled + 8, false, false}, {pooled160, false, true}, {pooled160 + 32, false, false},
+        {heap, true, true},    {heap + 8, false, false},   {aligned, true, true},    {foreign, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MemIsOwned(c.block), c.owned) << (&c - cases);
         EXPECT_EQ(MemIsManaged(c.block), c.managed) << (&c - cases);
     }
     MemFree(pooled);
+    MemFree(pooled160);
     MemFree(heap);
     MemFree(aligned);
     free(foreign);
@@ -146,9 +182,9 @@ TEST(MemoryManager, ReallocKeepsOrGrowsWithZeroFill)
         size_t to;
         Block block;
     } cases[] = {
-        {40, 64, 10, Block::Same},           {40, 64, 0, Block::Same},     {40, 64, 64, Block::Same},
-        {40, 64, 65, Block::Moved},          {600, 600, 100, Block::Same}, {600, 600, 5000, Block::Either},
-        {16384, 16384, 16385, Block::Moved},
+        {40, 40, 10, Block::Same},    {40, 40, 0, Block::Same},        {40, 40, 40, Block::Same},
+        {40, 40, 41, Block::Moved},   {150, 160, 160, Block::Same},    {150, 160, 200, Block::Moved},
+        {600, 600, 100, Block::Same}, {600, 600, 5000, Block::Either}, {16384, 16384, 16385, Block::Moved},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
@@ -385,7 +421,7 @@ TEST(MemoryManager, BlocksCachedByAThreadGoBackToTheirPoolWhenTheThreadEnds)
     std::vector<void*> again(made.size());
     std::thread([&again] {
         for (void*& block : again)
-            block = MEM_ALLOC(64);
+            block = MEM_ALLOC(44);  // the same class
     }).join();
     std::sort(made.begin(), made.end());
     std::sort(again.begin(), again.end());

@@ -543,6 +543,70 @@ TEST(ObjectBase, ClearedSlotsReturnToTheGivenList)
     NBObjectBase::Free(object, false);
 }
 
+TEST(ObjectBase, MemberMapsStartAtFourEntriesAndDouble)
+{
+    // A map of 4 holds 3 members, 8 hold 5, 16 hold 10.
+    struct Case {
+        int members;
+        int capacity;
+    } cases[] = {{1, 4}, {3, 4}, {4, 8}, {5, 8}, {6, 16}, {10, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        NBObjectBase* object = PlainObject();
+        for (int i = 0; i < c.members; ++i) {
+            char name[32];
+            snprintf(name, sizeof(name), "sized%d", i);
+            object->AddMemberInt(name, i, 0);
+        }
+        EXPECT_EQ(object->m_memberMap->Capacity(), c.capacity);
+        EXPECT_EQ(object->m_memberMap->Count(), c.members);
+        NBObjectBase::Free(object, false);
+    }
+}
+
+TEST(ObjectBase, ReservedMembersFitWithoutGrowingTheMap)
+{
+    NBObjectBase* object = PlainObject();
+    object->ReserveMembers(5);
+    ASSERT_NE(object->m_memberMap, nullptr);
+    EXPECT_EQ(object->m_memberMap->Capacity(), 8);
+    const MemberMap::Entry* storage = object->m_memberMap->Entries();
+    for (int i = 0; i < 5; ++i) {
+        char name[32];
+        snprintf(name, sizeof(name), "reserved%d", i);
+        object->AddMemberInt(name, i, 0);
+    }
+    EXPECT_EQ(object->m_memberMap->Entries(), storage);
+    // A copy's map is made at the source's size.
+    NBObjectBase* copy = PlainObject();
+    copy->CopyMembers(object);
+    EXPECT_EQ(copy->m_memberMap->Capacity(), 8);
+    EXPECT_EQ(copy->m_memberMap->Count(), 5);
+    NBObjectBase::Free(copy, false);
+    NBObjectBase::Free(object, false);
+}
+
+TEST(ObjectBase, AMapOfUpToEightEntriesIsKeptEmptyForTheNextObject)
+{
+    for (int members : {2, 5}) {
+        SCOPED_TRACE(members);
+        NBObjectBase* object = PlainObject();
+        for (int i = 0; i < members; ++i) {
+            char name[32];
+            snprintf(name, sizeof(name), "keptMap%d", i);
+            object->AddMemberInt(name, i, 0);
+        }
+        MemberMap* map = object->m_memberMap;
+        NBObjectBase::Free(object, true);
+        EXPECT_EQ(object->m_memberMap, map);
+        EXPECT_EQ(map->Count(), 0);
+        NBObjectBase* again = PlainObject();
+        EXPECT_EQ(again, object);
+        EXPECT_FALSE(again->HasMember("keptMap0"));
+        NBObjectBase::Free(again, false);
+    }
+}
+
 TEST(ObjectBase, ALargeMapIsNotKept)
 {
     NBObjectBase* object = PlainObject();

@@ -122,6 +122,27 @@ TEST(RobinHoodMap, ReserveGrowsOnceForTheCountAndClearKeepsTheStorage)
     ExpectConsistent(map);
 }
 
+TEST(RobinHoodMap, ReserveTakesTheSmallestCapacityThatHoldsTheCount)
+{
+    // A map holds its threshold + 1 entries before Insert doubles it: 3 in
+    // 4, 5 in 8, 10 in 16, 20 in 32. Reserve asks for no more than that.
+    struct Case {
+        int count;
+        int capacity;
+    } cases[] = {{1, 4}, {3, 4}, {4, 8}, {5, 8}, {6, 16}, {10, 16}, {11, 32}, {20, 32}, {21, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        IdMap map(4);
+        ASSERT_TRUE(map.Reserve(c.count));
+        EXPECT_EQ(map.Capacity(), c.capacity);
+        const IdMap::Entry* storage = map.Entries();
+        for (int key = 0; key < c.count; ++key)
+            ASSERT_TRUE(map.Insert(key, key));
+        EXPECT_EQ(map.Entries(), storage) << "no growth for the reserved count";
+        ExpectConsistent(map);
+    }
+}
+
 TEST(RobinHoodMap, InsertOfAnExistingKeyReplacesAndKeepsTheCount)
 {
     // Keys 1, 17 and 33 share home slot 1, so the replaced keys sit displaced.
