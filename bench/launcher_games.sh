@@ -5,16 +5,27 @@
 # optimised build, while this samples the process every INTERVAL seconds:
 # the children run so far, resident memory, threads and open files. Figures
 # that stay flat after the first games show that nothing a game holds, a
-# failed one included, outlives it.
-# Usage: bench/launcher_games.sh FARVANE DATAFILE [GAMES] [INTERVAL]
+# failed one included, outlives it. With SCRIPT FailingEvents it runs
+# tests/e2e/FailingEvents.sh instead, whose children all fail, each in
+# another of eight kinds of event (GAMES rounded down to whole rounds of
+# eight).
+# Usage: bench/launcher_games.sh FARVANE DATAFILE [GAMES] [INTERVAL] [SCRIPT]
 set -u
 here=$(dirname "$(realpath "$0")")
 farvane=$(realpath "$1")
 datafile=$(realpath "$2")
 games=${3:-5000}
 interval=${4:-10}
+kind=${5:-ThousandGames}
 
-"$here/../tests/e2e/ThousandGames.sh" "$farvane" "$datafile" "$games" &
+# The script, its count argument, and the line its log has once a child ran
+# (for FailingEvents a launcher's pass, one a child after the first).
+case $kind in
+ThousandGames) count=$games done_line='pixel' ;;
+FailingEvents) count=$((games / 8)) done_line='' ;;
+*) echo "launcher_games: no script $kind (ThousandGames or FailingEvents)" >&2; exit 2 ;;
+esac
+"$here/../tests/e2e/$kind.sh" "$farvane" "$datafile" "$count" &
 script=$!
 started=$SECONDS
 
@@ -32,7 +43,11 @@ while [ -n "$pid" ] && [ -d "/proc/$pid" ]; do
     rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
     threads=$(awk '/^Threads:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
     files=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
-    done_games=$(grep -c -x -F pixel "/proc/$pid/cwd/log.txt" 2>/dev/null)
+    if [ -n "$done_line" ]; then
+        done_games=$(grep -c -x -F "$done_line" "/proc/$pid/cwd/log.txt" 2>/dev/null)
+    else
+        done_games=$(grep -c -E '^pass [0-9]+$' "/proc/$pid/cwd/log.txt" 2>/dev/null)
+    fi
     [ -n "$rss" ] && printf '%8d %8s %10s %8s %6s\n' $((SECONDS - started)) "${done_games:-0}" "$rss" "$threads" "$files"
     sleep "$interval"
 done

@@ -6,6 +6,7 @@
 #include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/Script.h"
+#include "vm/ScopedRestore.h"
 #include "vm/ScriptValue.h"
 #include "vm/VMInterpreter.h"
 
@@ -51,10 +52,11 @@ void F_ScriptExecute(ScriptValue* result, CInstance* self, CInstance* other, int
     for (int n = 1; n < argCount && count < kScriptExecuteArguments; ++n, ++count)
         copies[count] = args[n];
     ScriptArguments arguments{count, copies};
-    const int32_t savedCount = VM_CurrentArgCount;
-    VM_CurrentArgCount = count;
-    const bool succeeded = Script_Execute(index, self, other, result, &arguments);
-    VM_CurrentArgCount = savedCount;
+    bool succeeded = false;
+    {
+        const ScopedRestore keepArgCount(VM_CurrentArgCount, count);
+        succeeded = Script_Execute(index, self, other, result, &arguments);
+    }
     // A script that failed is reported to the caller's code without ending
     // the game.
     if (!succeeded)

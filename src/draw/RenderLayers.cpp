@@ -34,6 +34,7 @@
 #include "room/LayerElement.h"
 #include "room/Room.h"
 #include "vm/EventContext.h"
+#include "vm/ScopedRestore.h"
 #include "vm/GameObject.h"
 #include "vm/Results.h"
 #include "vm/Script.h"
@@ -250,10 +251,9 @@ void Render_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_
         self = scriptInstance;
     if (self == nullptr)
         return;
-    const EventContext saved = CurrentEventContext;
-    CurrentEventContext.kind = type;
-    CurrentEventContext.index = layerId;
-    CurrentEventContext.step = subtype;
+    const ScopedRestore context(
+        CurrentEventContext,
+        EventContext{type, layerId, subtype, CurrentEventContext.shaderName, CurrentEventContext.fragmentShader});
     const bool onLayer = self == scriptInstance;
     if (onLayer) {
         scriptInstance->m_instanceFlags |= INSTANCE_ON_LAYER;
@@ -267,7 +267,6 @@ void Render_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_
         scriptInstance->m_layerId = -1;
         scriptInstance->m_instanceFlags &= ~INSTANCE_ON_LAYER;
     }
-    CurrentEventContext = saved;
 }
 
 void Render_SetLayerShader(int32_t shader)

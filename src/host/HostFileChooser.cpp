@@ -2,14 +2,17 @@
 #include "host/HostFileChooser.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <string>
 
+#include "host/HostSignal.h"
 #include "vm/ScriptString.h"
 
 extern char** environ;
@@ -21,12 +24,17 @@ constexpr int kChooserCancelled = 1;
 
 // The chooser's output up to its end. What goes past the longest path with
 // its line break is read and dropped (the answer is refused then), so the
-// chooser never waits on a full pipe.
+// chooser never waits on a full pipe. An end signal stops the reading.
 std::string ReadAnswer(int from)
 {
     std::string answer;
     char buffer[1024];
-    for (;;) {
+    while (HostSignal_Received() == 0) {
+        // A signal met between the look at it and a blocking read would
+        // not interrupt the read: the wait is in short spans instead.
+        pollfd ready{from, POLLIN, 0};
+        if (poll(&ready, 1, 200) <= 0)
+            continue;
         const ssize_t n = read(from, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -35,6 +43,7 @@ std::string ReadAnswer(int from)
         if (answer.size() <= PATH_MAX)
             answer.append(buffer, static_cast<size_t>(n));
     }
+    return answer;
 }
 
 // The chooser's exit status; -1 when it did not end by itself.
@@ -76,6 +85,12 @@ HostFileChoice HostFileChooser_Open(char** path)
     }
     std::string answer = ReadAnswer(ends[0]);
     close(ends[0]);
+    // The process is asked to end: so is the chooser, and nothing was chosen.
+    if (HostSignal_Received() != 0) {
+        kill(pid, SIGTERM);
+        WaitForExit(pid);
+        return HOST_FILE_CANCELLED;
+    }
     const int status = WaitForExit(pid);
     if (status == kChooserCancelled)
         return HOST_FILE_CANCELLED;

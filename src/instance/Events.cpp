@@ -8,6 +8,7 @@
 #include "instance/Instance.h"
 #include "vm/Code.h"
 #include "vm/EventContext.h"
+#include "vm/ScopedRestore.h"
 #include "vm/GameObject.h"
 #include "vm/RoomState.h"
 #include "vm/RuntimeError.h"
@@ -43,9 +44,10 @@ void Event_ExecuteObjectEvent(CObjectEvent* event, CInstance* self, CInstance* o
     if (event == nullptr || event->code == nullptr)
         return;
     ScriptValue result;
-    ++event->running;
-    Code_ExecuteOrReport(self, other, event->code, &result, 0);
-    --event->running;
+    {
+        const ScopedRestore running(event->running, event->running + 1);
+        Code_ExecuteOrReport(self, other, event->code, &result, 0);
+    }
     ReleaseValue(&result);
 }
 
@@ -57,19 +59,16 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     CObjectEvent* event = object->GetEventAny(type, subtype);
     if (event == nullptr)
         return;
-    if (++EventRecursionDepth > EVENT_MAX_DEPTH) {
-        --EventRecursionDepth;
+    if (EventRecursionDepth >= EVENT_MAX_DEPTH) {
         ReportRuntimeError(
             "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
         return;
     }
-    const EventContext saved = CurrentEventContext;
-    CurrentEventContext.kind = type;
-    CurrentEventContext.index = event->owner;
-    CurrentEventContext.step = subtype;
+    const ScopedRestore depth(EventRecursionDepth, EventRecursionDepth + 1);
+    const ScopedRestore context(
+        CurrentEventContext,
+        EventContext{type, event->owner, subtype, CurrentEventContext.shaderName, CurrentEventContext.fragmentShader});
     Event_ExecuteObjectEvent(event, self, other);
-    CurrentEventContext = saved;
-    --EventRecursionDepth;
 }
 
 void PerformObjectEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype)
@@ -110,10 +109,9 @@ void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIn
     const int32_t script = timeline->GetMomentScript(moment);
     if (event == nullptr && script < 0)
         return;
-    const EventContext saved = CurrentEventContext;
-    CurrentEventContext.kind = EVENT_CONTEXT_TIMELINE;
-    CurrentEventContext.index = timelineIndex;
-    CurrentEventContext.step = timeline->GetMomentTime(moment);
+    const ScopedRestore context(CurrentEventContext,
+                                EventContext{EVENT_CONTEXT_TIMELINE, timelineIndex, timeline->GetMomentTime(moment),
+                                             CurrentEventContext.shaderName, CurrentEventContext.fragmentShader});
     if (event != nullptr) {
         Event_ExecuteObjectEvent(event, self, other);
     } else {
@@ -122,7 +120,6 @@ void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIn
         Script_Execute(script, self, other, &result, nullptr);
         ReleaseValue(&result);
     }
-    CurrentEventContext = saved;
 }
 
 void Event_Inherited(CInstance* self, CInstance* other)

@@ -44,15 +44,46 @@ void Unlink(HTTP_REQ_CONTEXT* request)
     request->next = nullptr;
 }
 
-// Performs the event of the kind with the map the callback stored, then
-// destroys that map whatever the kind was.
-void Deliver(int32_t kind)
+// The map of results an event reads in async_load: destroyed, and
+// async_load back to -1, when the delivery ends, whether the event returned
+// or a fatal error unwound it.
+struct AsyncLoadScope {
+    AsyncLoadScope() { AsyncLoadMap = -1; }
+    ~AsyncLoadScope()
+    {
+        if (AsyncLoadMap >= 0)
+            DsMap_Destroy(AsyncLoadMap);
+        AsyncLoadMap = -1;
+    }
+    AsyncLoadScope(const AsyncLoadScope&) = delete;
+    AsyncLoadScope& operator=(const AsyncLoadScope&) = delete;
+};
+
+// A finished record, already unlinked, for the length of its delivery: its
+// clean-up runs and it is deleted when the delivery ends, however it ends,
+// since nothing else can reach it any more.
+struct DeliveredRequest {
+    explicit DeliveredRequest(HTTP_REQ_CONTEXT* finished) : request(finished) {}
+    ~DeliveredRequest()
+    {
+        if (request->cleanUp != nullptr)
+            request->cleanUp(request);
+        delete request;
+    }
+    DeliveredRequest(const DeliveredRequest&) = delete;
+    DeliveredRequest& operator=(const DeliveredRequest&) = delete;
+
+    HTTP_REQ_CONTEXT* const request;
+};
+
+// Performs the event of the kind the callback gave with the map it stored in
+// async_load (a kind below 60 raises none).
+void Deliver(HTTP_REQ_CONTEXT* request, AsyncCompleteFn complete)
 {
+    const AsyncLoadScope results;
+    const int32_t kind = complete(request, request->userData, &AsyncLoadMap);
     if (kind >= 60)
         PerformAsyncEvent(kind);
-    if (AsyncLoadMap >= 0)
-        DsMap_Destroy(AsyncLoadMap);
-    AsyncLoadMap = -1;
 }
 
 }  // namespace
@@ -195,9 +226,8 @@ void Run_AsyncEvents()
             request->perFrame(request);
         const int32_t status = request->status.load();
         if (status == ASYNC_ARRIVING) {
-            AsyncLoadMap = -1;
             if (request->complete != nullptr)
-                Deliver(Http_ProgressCallback(request, nullptr, &AsyncLoadMap));
+                Deliver(request, Http_ProgressCallback);
             previous = request;
             request = following;
         } else if (status == ASYNC_FINISHED) {
@@ -208,13 +238,11 @@ void Run_AsyncEvents()
             else
                 s_head = request->next;
             request->next = nullptr;
-            AsyncLoadMap = -1;
-            if (request->complete != nullptr)
-                Deliver(request->complete(request, request->userData, &AsyncLoadMap));
-            AsyncLoadMap = -1;
-            if (request->cleanUp != nullptr)
-                request->cleanUp(request);
-            delete request;
+            {
+                const DeliveredRequest delivered(request);
+                if (request->complete != nullptr)
+                    Deliver(request, request->complete);
+            }
             previous = nullptr;
             request = s_head;
         } else {

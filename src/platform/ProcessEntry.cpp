@@ -400,7 +400,12 @@ const char* GetSavePrePend()
     return s_savePrefix != nullptr ? s_savePrefix : "";
 }
 
-void Runner_Relaunch()
+bool ProcessEntry_RelaunchDue()
+{
+    return ProcessEntry_GameChangeRequested() || (ExitFilePath != nullptr && ExitFilePath[0] != '\0');
+}
+
+void ProcessEntry_Relaunch()
 {
     if (ProcessEntry_GameChangeRequested()) {
         const char* words[4] = {"-game", GameChangeRequest.gameFile, "-exit", GameChangeRequest.exitFile};

@@ -18,7 +18,7 @@
 extern char* GameFilePath;
 // "-exit": the game to run when this one ends; null when none.
 extern char* ExitFilePath;
-// Set by Runner_Relaunch when another pass is due; the restart loop clears
+// Set by ProcessEntry_Relaunch when another pass is due; the restart loop clears
 // it at the top of each pass.
 extern bool RestartRequested;
 // Set while the first pass runs.
@@ -93,9 +93,11 @@ const char* GetSavePrePend();
 void ProcessEntry_RegisterSaveIdVariable();
 void ProcessEntry_RegisterFolderVariables();
 
-// After shutdown: prepares the next pass when a chained game was requested,
-// or when "-exit" named a game to return to; otherwise nothing.
-void Runner_Relaunch();
+// Whether another pass follows this one: a chained game was requested, or
+// "-exit" names a game to return to.
+bool ProcessEntry_RelaunchDue();
+// After shutdown: prepares the next pass when one is due; otherwise nothing.
+void ProcessEntry_Relaunch();
 // The save folder of the game that launched this pass's game; "" when the
 // pass was not started by another game (the first pass, or the return to
 // the launching game).

@@ -25,6 +25,7 @@
 #include "console/Console.h"
 #include "draw/RenderFrame.h"
 #include "host/HostGamepad.h"
+#include "host/HostSignal.h"
 #include "draw/Text.h"
 #include "ds/DsTables.h"
 #include "instance/CommandGame.h"
@@ -95,6 +96,7 @@
 #include "vm/ObjectBase.h"
 #include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
+#include "vm/ScopedRestore.h"
 #include "vm/StartupGlobals.h"
 #include "net/IAP.h"
 #include "services/AchievementCache.h"
@@ -195,6 +197,12 @@ void Runner_StartUp()
         // relaunch names its file. What is chosen goes on as a "-game" file
         // does.
         const GameFileAnswer answer = AskForGameFile(&GameFilePath);
+        // Asked to end while it waited: no game, and no word of a missing
+        // one; the pass's end gives the signal's exit code.
+        if (HostSignal_Received() != 0) {
+            EndPassWithoutGame();
+            return;
+        }
         ProcessEntry_MakeGameFileAbsolute();
         if (GameFilePath == nullptr) {
             GameData_Fail(nullptr,
@@ -351,9 +359,12 @@ bool s_shuttingDown = false;
 // non-local jump (longjmp) would skip those destructors: the locks would
 // stay held and the memory lost. A flag that every frame returns through
 // would need every caller of the error reporters to stop by hand, which
-// nothing checks. What a frame sets for its length by hand, outside a
-// guard, is reset where it always was, by the code dropped at the unwind
-// point (GameEnd_DropRunningCode), the pass end or the next pass's start.
+// nothing checks. What a frame sets for its own length is held by a guard
+// too (vm/ScopedRestore.h: the interpreter's frame, arguments, built-in and
+// call-stack pointers, the event context and depth; the asynchronous
+// request being delivered, net/Async.cpp), so at the unwind point
+// everything is as it was before the step, and nothing is reset by hand.
+// docs/architecture.md lists what each layer holds in guards.
 // The frames between the unwind point and the error are all of this
 // program's own C++, none of them noexcept: no library calls back into the
 // game's code (Box2D's contact listeners only queue the contacts whose
@@ -364,37 +375,29 @@ struct FatalPassEnd {};
 
 // Set while a pass step runs under the unwind point.
 bool s_unwindPoint = false;
-// Set from a fatal error until its pass has ended, with the error's exit
-// code.
+// Set from a fatal error until its pass has ended.
 bool s_fatalEnd = false;
-int s_fatalCode = 0;
 
 // Runs a step of the pass that may run the game's code, as the unwind point
-// of a fatal error met in it: false when one ended the step (the code is
-// dropped and the game no longer runs).
+// of a fatal error met in it: false when one ended the step (its code is
+// stopped and the game no longer runs).
 bool RunGameCode(void (*step)())
 {
-    s_unwindPoint = true;
-    bool finished = true;
+    const ScopedRestore underUnwindPoint(s_unwindPoint, true);
     try {
         step();
     } catch (const FatalPassEnd&) {
-        finished = false;
-        GameEnd_DropRunningCode();
-        // Nor do the events it was running count against the next game's
-        // depth.
-        EventRecursionDepth = 0;
         GameRunning = false;
+        return false;
     }
-    s_unwindPoint = false;
-    return finished;
+    return true;
 }
 
 }  // namespace
 
 void Runner_Shutdown()
 {
-    s_shuttingDown = true;
+    const ScopedRestore shuttingDown(s_shuttingDown, true);
     // The last dump covers the whole run; it names code entries and
     // built-ins, so it goes before they do.
     if (Profiler.Initialised() && Profiler.DumpMode())
@@ -451,7 +454,6 @@ void Runner_Shutdown()
     HighScore_Free();
     if (MainWindow.handle != nullptr)
         Window_Destroy();
-    s_shuttingDown = false;
 }
 
 void Runner_ProcessStart(int count, const char* const* words)
@@ -501,6 +503,10 @@ void Runner_PassStart()
 
 bool Runner_PassIterate()
 {
+    // An end signal ends the game as a closed window does, whichever game
+    // of a launcher's chain this is.
+    if (HostSignal_Received() != 0)
+        GameRunning = false;
     if (!GameRunning)
         return false;
     RunGameCode([] {
@@ -524,7 +530,13 @@ void Runner_PassEnd()
     IO_End();
     WindowOps_Reset();
     Runner_Shutdown();
-    Runner_Relaunch();
+    ProcessEntry_Relaunch();
+    // After an end signal no game follows, and the exit code says which
+    // signal ended the process, as a shell reports it.
+    if (const int signal = HostSignal_Received(); signal != 0) {
+        RestartRequested = false;
+        ExitCode = 128 + signal;
+    }
     RunLoop_FreeGlobals();
     Variables_FreeGlobal();
     NBObjectBase::ReleaseFreeList();
@@ -532,9 +544,6 @@ void Runner_PassEnd()
     if (s_fatalEnd) {
         GameCodeStopped = false;
         s_fatalEnd = false;
-        // The process ends with the error's code unless a game follows.
-        if (!RestartRequested)
-            ExitCode = s_fatalCode;
     }
 }
 
@@ -558,7 +567,11 @@ void Runner_EndProcess(int code)
     if (s_fatalEnd || !s_unwindPoint || s_shuttingDown || !Process_IsMainThread())
         exit(code);
     s_fatalEnd = true;
-    s_fatalCode = code;
+    // The process ends with the error's code, unless another game follows
+    // (the failed game was launched by another, or had asked for one): that
+    // one's end gives it, the report's 1 standing until then.
+    if (!ProcessEntry_RelaunchDue())
+        ExitCode = code;
     // No more of the game's code runs, even from a destructor on the way.
     GameCodeStopped = true;
     throw FatalPassEnd();
@@ -566,6 +579,7 @@ void Runner_EndProcess(int code)
 
 int Runner_Main(int count, const char* const* words)
 {
+    HostSignal_Install();
     Runner_ProcessStart(count, words);
     RunPasses();
     return Runner_ProcessEnd();

@@ -10,6 +10,7 @@
 #include "render/ShaderProgram.h"
 #include "render/VertexBuilder.h"
 #include "vm/EventContext.h"
+#include "vm/ScopedRestore.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
@@ -296,12 +297,10 @@ void Shader_ReportError(const ShaderResource* resource)
 {
     if (resource == nullptr || resource->errorText == nullptr)
         return;
-    const EventContext saved = CurrentEventContext;
-    CurrentEventContext.kind = EVENT_CONTEXT_SHADER;
-    CurrentEventContext.shaderName = resource->name;
-    CurrentEventContext.fragmentShader = resource->errorStage == 1;
+    const ScopedRestore context(CurrentEventContext,
+                                EventContext{EVENT_CONTEXT_SHADER, CurrentEventContext.index, CurrentEventContext.step,
+                                             resource->name, resource->errorStage == 1});
     ReportRuntimeError(resource->errorText, false);
-    CurrentEventContext = saved;
 }
 
 bool Shader_SetUniformFVec(int32_t index, int32_t count, const double values[4])

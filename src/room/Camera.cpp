@@ -12,6 +12,7 @@
 #include "render/Matrix.h"
 #include "room/Room.h"
 #include "vm/EventContext.h"
+#include "vm/ScopedRestore.h"
 #include "vm/GC.h"
 #include "vm/GameObject.h"
 #include "vm/IBuffer.h"
@@ -333,12 +334,10 @@ void CCamera::RunScript(int32_t script)
         self = g_CameraManager.Placeholder();
     if (self == nullptr)
         return;
-    const int savedObject = CurrentEventContext.index;
-    CurrentEventContext.index = m_id;
+    const ScopedRestore object(CurrentEventContext.index, m_id);
     ScriptValue result;
     Script_Execute(script, self, self, &result, nullptr);
     ReleaseValue(&result);
-    CurrentEventContext.index = savedObject;
 }
 
 void CCamera::RunBeginScript()

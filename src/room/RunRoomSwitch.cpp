@@ -22,6 +22,7 @@
 #include "room/RunPendingLoad.h"
 #include "vm/Code.h"
 #include "vm/EventContext.h"
+#include "vm/ScopedRestore.h"
 #include "vm/GC.h"
 #include "vm/GameObject.h"
 #include "vm/InstanceIdMap.h"
@@ -131,10 +132,9 @@ void RunCode(CCode* code, CInstance* self)
 
 void RunRoomCreationCode(CRoom* room)
 {
-    const EventContext saved = CurrentEventContext;
-    CurrentEventContext.kind = EVENT_CONTEXT_ROOM_CREATION;
-    CurrentEventContext.index = -1;
-    CurrentEventContext.step = -1;
+    const ScopedRestore context(CurrentEventContext,
+                                EventContext{EVENT_CONTEXT_ROOM_CREATION, -1, -1, CurrentEventContext.shaderName,
+                                             CurrentEventContext.fragmentShader});
     if (HasCompiledGameCode) {
         CInstance* global = reinterpret_cast<CInstance*>(GlobalObject);
         RunCode(room->creationCode, global);
@@ -143,7 +143,6 @@ void RunRoomCreationCode(CRoom* room)
         RunCode(room->creationCode, temporary);
         Instance_Delete(temporary);
     }
-    CurrentEventContext = saved;
 }
 
 // The carried copies enter the room being started, in carry order.
@@ -334,16 +333,18 @@ void Run_EndRoom(bool gameEnding)
     if (g_IsVersion2Runtime)
         g_CameraManager.RoomEnd();
     room->RemoveDestroyedInstances();
-    const int savedNewRoom = NewRoom;
-    NewRoom = ROOM_NO_CHANGE;
-    PerformEventAll(EV_OTHER, EV_ROOM_END);
-    Purge();
-    if (gameEnding) {
-        room->CleanUpPersistentInstances();
-        PerformEventAll(EV_OTHER, EV_GAME_END);
+    {
+        // The events run with no room change pending; the one that is comes
+        // back after them.
+        const ScopedRestore pending(NewRoom, ROOM_NO_CHANGE);
+        PerformEventAll(EV_OTHER, EV_ROOM_END);
         Purge();
+        if (gameEnding) {
+            room->CleanUpPersistentInstances();
+            PerformEventAll(EV_OTHER, EV_GAME_END);
+            Purge();
+        }
     }
-    NewRoom = savedNewRoom;
     g_RoomServices.roomEnded();
 
     CarryReset(10);

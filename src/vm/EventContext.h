@@ -3,7 +3,8 @@
 // being compiled.
 //
 // The code that runs an event, a creation code or a moment sets the context
-// before and restores the previous one afterwards. Main thread only.
+// for its length (vm/ScopedRestore.h), so the previous one is back however
+// it ends. Main thread only.
 #pragma once
 
 // Context kinds besides an event type (0 and above).
@@ -11,6 +12,10 @@ enum : int {
     EVENT_CONTEXT_SHADER = -1,
     EVENT_CONTEXT_ROOM_CREATION = -2,
     EVENT_CONTEXT_TIMELINE = 100000,
+    // Code the runtime runs outside any event, of no object: a dispose
+    // method the collector calls. Its report takes the event form with no
+    // event and no object to name ("<Unknown Event>", "<undefined>").
+    EVENT_CONTEXT_NONE = -3,
 };
 
 struct EventContext {

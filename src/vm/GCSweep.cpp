@@ -10,6 +10,8 @@
 #include "vm/GCState.h"
 #include "vm/JSRuntime.h"
 #include "vm/ObjectBase.h"
+#include "vm/EventContext.h"
+#include "vm/ScopedRestore.h"
 
 void GCSweep_Start(int32_t generation, int32_t lowest, int32_t highest)
 {
@@ -136,7 +138,12 @@ bool GCSweep_RunDisposeMethods(int64_t deadline)
         if (method.Kind() != KIND_OBJECT)
             continue;
         object->m_flags |= OBJECT_FLAG_DISPOSED;
-        JSRuntime_CallValue(object, nullptr, &method, 0, nullptr);
+        {
+            // The method runs in the collector's time, not in the event (if
+            // any) whose allocation started the collection.
+            const ScopedRestore outside(CurrentEventContext, EventContext{EVENT_CONTEXT_NONE, -1, -1, nullptr, false});
+            JSRuntime_CallValue(object, nullptr, &method, 0, nullptr);
+        }
         if (run.next < GC.sweep.disposing.count && methodClock.Expired(kCallUnits)) {
             done = false;
             break;

@@ -1,13 +1,9 @@
 // Ending the running game (see GameEnd.h).
 #include "vm/GameEnd.h"
 
-#include "vm/CallStack.h"
-#include "vm/EventContext.h"
-#include "vm/RoomState.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
-#include "vm/VMInterpreter.h"
 #include "vm/VmServices.h"
 
 bool GameCodeStopped = false;
@@ -22,15 +18,4 @@ void EndGame(int argCount, const ScriptValue* args)
 void GameEnd_Fatal(int code)
 {
     g_VmServices.endProcess(code);
-}
-
-void GameEnd_DropRunningCode()
-{
-    CallStackTop = nullptr;
-    VM_CurrentFrame = nullptr;
-    VM_CurrentArgs = nullptr;
-    VM_CurrentArgCount = 0;
-    VM_CurrentBuiltin = nullptr;
-    CurrentEventContext = {};
-    GameCodeStopped = true;
 }

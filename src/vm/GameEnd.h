@@ -29,7 +29,7 @@
 //       collector thread's last batch and frees the game's objects, the
 //       thread staying to wait for the next game's batches
 //       (GC_StartThread); every subsystem frees what the game had;
-//     platform/ProcessEntry Runner_Relaunch: nothing due, so RestartRequested
+//     platform/ProcessEntry ProcessEntry_Relaunch: nothing due, so RestartRequested
 //       stays false;
 //   then platform/Runner Runner_ProcessEnd, and main returns the exit code.
 //
@@ -46,22 +46,29 @@
 //   platform/Runner Runner_EndProcess, which never returns:
 //     an error met while a pass already ends or shuts down, off the main
 //     thread, or with no pass step below it exits the process at once;
-//     otherwise GameCodeStopped is set and the native stack unwinds (a C++
+//     otherwise the exit code becomes the error's unless
+//     platform/ProcessEntry ProcessEntry_RelaunchDue answers that another
+//     game follows, GameCodeStopped is set and the native stack unwinds (a C++
 //     exception, the program's only one) to the pass step that ran the
 //     code: platform/Runner RunGameCode in Runner_PassStart,
 //     Runner_PassIterate or Runner_PassEnd. On the way every frame's
-//     destructors run (their locks, values and buffers given back) while
-//     the game still exists. There vm/GameEnd GameEnd_DropRunningCode
-//     forgets the interpreter's pointers into the frames gone,
-//     EventRecursionDepth goes back to 0 and GameRunning false;
+//     destructors run (their locks, values and buffers given back, the
+//     interpreter's pointers, the event context and EventRecursionDepth
+//     put back as they were before the step) while the game still exists.
+//     There GameRunning becomes false;
 //     Runner_PassIterate answers false, and Runner_PassEnd runs as for a
 //     normal end (no more of the game's code runs in it: its events return
 //     at once; an error in the game's end code ends it again without that
 //     code), GameCodeStopped cleared at its end;
-//     RunPasses goes round when Runner_Relaunch made another pass due (the
+//     RunPasses goes round when ProcessEntry_Relaunch made another pass due (the
 //     failed game was launched by another), on a stack as empty as the
 //     first pass's; otherwise the process exits with the error's code
 //     (the last pass's exit code when passes followed).
+//   A signal (SIGTERM, SIGINT) ends the running game as a closed window
+//   does, whichever pass runs: platform/Runner Runner_PassIterate sees
+//   host/HostSignal HostSignal_Received and sets GameRunning false, and
+//   Runner_PassEnd runs the normal end, then lets no pass follow; the
+//   process exits with 128 plus the signal's number.
 //
 // A launched game (nbg_player_run) and its launcher's return:
 //   platform/NimboFunctions F_NbgPlayerRun records GameChangeRequest (the
@@ -69,11 +76,11 @@
 //   After the frame, platform/RunLoop RunLoop_Iteration sees the request and
 //   sets NewRoom = ROOM_STOP_GAME and GameRunning false; Runner_PassEnd ends
 //   the launcher as a normal end does, and platform/ProcessEntry
-//   Runner_Relaunch makes the command line "-game <launched> -exit
+//   ProcessEntry_Relaunch makes the command line "-game <launched> -exit
 //   <launcher>" (ChainedGame, RestartRequested). RunPasses goes round: the
 //   launched game runs in a pass of its own.
 //   The launched game ends by any of the ends above. Its Runner_PassEnd's
-//   Runner_Relaunch finds "-exit" and makes the command line "-game
+//   ProcessEntry_Relaunch finds "-exit" and makes the command line "-game
 //   <launcher>" (RestartRequested): the launcher starts again from its
 //   first room in a new pass (nbg_player_restarted answers 1), and its own
 //   end is then a normal one.
@@ -98,14 +105,8 @@ void EndGame(int argCount, const ScriptValue* args);
 // stand-in that returns (a test's) lets it return.
 void GameEnd_Fatal(int code);
 
-// Set from a fatal error on: no more of the game's code runs in this pass (code entries, scripts and functions the
-// runtime calls return at once, their results untouched). The fatal end
-// clears it when the pass is over.
+// Set by the fatal end before it unwinds: no more of the game's code runs in
+// this pass (code entries, scripts and functions the runtime calls return at
+// once, their results untouched). The fatal end clears it when the pass is
+// over.
 extern bool GameCodeStopped;
-
-// Drops the running code after a fatal error has unwound it: nothing reads
-// its frames again (the call stack, the interpreter's frame chain and the
-// arguments of the running call are forgotten, as their code and names are
-// about to be freed, and the event context it set goes back to none) and
-// GameCodeStopped is set.
-void GameEnd_DropRunningCode();

@@ -9,6 +9,7 @@
 #include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
+#include "vm/ScopedRestore.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
 
@@ -219,10 +220,8 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, ScriptValu
             }
         }
     } else if (script->compiled != nullptr && script->compiled->scriptRoutine != nullptr && !GameCodeStopped) {
-        ScriptValue* savedArgs = VM_CurrentArgs;
-        const int32_t savedCount = VM_CurrentArgCount;
-        VM_CurrentArgs = values;
-        VM_CurrentArgCount = count;
+        const ScopedRestore keepArgs(VM_CurrentArgs, values);
+        const ScopedRestore keepArgCount(VM_CurrentArgCount, count);
         // The routine takes pointers to its arguments.
         ScriptValue* small[16];
         ScriptValue** pointers = small;
@@ -236,8 +235,6 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, ScriptValu
         script->compiled->scriptRoutine(self, other, result, count, pointers);
         if (pointers != small)
             MemFree(pointers);
-        VM_CurrentArgs = savedArgs;
-        VM_CurrentArgCount = savedCount;
     }
     // The call consumes its arguments.
     for (int32_t i = 0; i < count; ++i) {

@@ -19,6 +19,7 @@
 #include "vm/JSRuntime.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScratchStrings.h"
+#include "vm/ScopedRestore.h"
 #include "vm/Script.h"
 #include "vm/ScriptCall.h"
 #include "vm/ScriptString.h"
@@ -534,15 +535,15 @@ ScriptValue* VM_CallBuiltin(CInstance* self, CInstance* other, ScriptValue* resu
     }
     for (int32_t i = 0; i < argCount; ++i)
         memcpy(static_cast<void*>(&contiguous[i]), static_cast<const void*>(args[i]), sizeof(ScriptValue));
-    const BuiltinFunction* saved = VM_CurrentBuiltin;
-    VM_CurrentBuiltin = &BuiltinFunctions[index];
-    const bool profiled = ProfilingActive;
-    if (profiled)
-        Profiler.Push(PROFILE_BUILTIN, index);
-    BuiltinFunctions[index].routine(result, self, other, argCount, contiguous);
-    if (profiled)
-        Profiler.Pop();
-    VM_CurrentBuiltin = saved;
+    {
+        const ScopedRestore running(VM_CurrentBuiltin, &BuiltinFunctions[index]);
+        const bool profiled = ProfilingActive;
+        if (profiled)
+            Profiler.Push(PROFILE_BUILTIN, index);
+        BuiltinFunctions[index].routine(result, self, other, argCount, contiguous);
+        if (profiled)
+            Profiler.Pop();
+    }
     if (contiguous != local)
         MemFree(contiguous);
     return result;

@@ -26,6 +26,7 @@
 #include "vm/ScriptArray.h"
 #include "vm/ScriptCall.h"
 #include "vm/ScriptString.h"
+#include "vm/ScopedRestore.h"
 #include "vm/StringHandles.h"
 #include "vm/Timing.h"
 #include "vm/Stack.h"
@@ -664,6 +665,14 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
         frame.stackSize = static_cast<int32_t>(size);
     }
     const UnfinishedRunBlock unfinished{&frame};
+    // The interpreter's pointers as the run found them come back when it
+    // ends, a fatal error's unwind included; in between, the run, the
+    // scripts and built-ins it calls set them as they go.
+    const ScopedRestore keepFrame(VM_CurrentFrame);
+    const ScopedRestore keepCallStack(CallStackTop);
+    const ScopedRestore keepArgs(VM_CurrentArgs);
+    const ScopedRestore keepArgCount(VM_CurrentArgCount);
+    const ScopedRestore keepBuiltin(VM_CurrentBuiltin);
     frame.codeEntry = code;
     frame.buffer = buffer;
     frame.code = buffer->code;
@@ -682,8 +691,6 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     auto* argBase = reinterpret_cast<ScriptValue*>(end - 16 - 16 * static_cast<int64_t>(argCount));
     if (argCount > 0)
         memcpy(static_cast<void*>(argBase), args, sizeof(ScriptValue) * static_cast<size_t>(argCount));
-    const int32_t savedArgCount = VM_CurrentArgCount;
-    ScriptValue* const savedArgs = VM_CurrentArgs;
     VM_CurrentArgCount = argCount;
     VM_CurrentArgs = argBase;
     frame.args = argBase;
@@ -730,10 +737,6 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
 
     if (frame.parent != nullptr)
         frame.parent->child = nullptr;
-    VM_CurrentFrame = frame.parent;
-    CallStackTop = frame.runCallFrame.previous;
-    VM_CurrentArgCount = savedArgCount;
-    VM_CurrentArgs = savedArgs;
     ScratchStrings_Reset();
     VM_FreeOwnLocals(&frame, false);
 }

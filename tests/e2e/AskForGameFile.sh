@@ -25,7 +25,7 @@ work=$(mktemp -d "$(dirname "$farvane")/askfile.XXXXXX")
 trap 'stop_screen; rm -rf "$work"' EXIT
 ln "$farvane" "$work/farvane" 2>/dev/null || cp "$farvane" "$work/farvane"
 cd "$work" || exit 1
-mkdir games empty pick cancel screen
+mkdir games empty pick cancel wait screen
 # More names than the drawn dialog lists.
 for i in $(seq 12); do touch "note$i"; done
 cat >games/asked.txt <<'GAME'
@@ -62,7 +62,14 @@ cat >cancel/zenity <<CHOOSER
 echo "\$*" >"$work/asked"
 exit 1
 CHOOSER
-chmod +x pick/zenity cancel/zenity
+# The one that waits for ever notes its process.
+cat >wait/zenity <<CHOOSER
+#!/bin/sh
+echo "\$*" >"$work/asked"
+echo \$\$ >"$work/chooser.pid"
+exec sleep 600
+CHOOSER
+chmod +x pick/zenity cancel/zenity wait/zenity
 
 # A screen of our own; its pixels are kept in screen/Xvfb_screen0.
 start_screen AskForGameFile -fbdir "$work/screen"
@@ -118,6 +125,23 @@ grep -q 'FARVANE_DIALOG=bogus names no dialog' log.txt || fail "unknown_dialog: 
 check unknown_dialog $code 0 yes yes
 SDL_VIDEODRIVER=offscreen run pick
 check no_display $? 1 no no
+# SIGTERM ends a program that waits on the chooser: the chooser ends too,
+# and the process exits with 128 + 15.
+XDG_DATA_HOME="$work/save" timeout -s KILL 120 env PATH="$work/wait" ./farvane -noaudio >log.txt 2>&1 &
+asking=$!
+for _ in $(seq 600); do
+    [ -s chooser.pid ] && break
+    sleep 0.1
+done
+kill -TERM "$asking"
+wait "$asking"
+code=$?
+[ "$code" = 143 ] || fail "chooser_waits_for_a_signal: exit code $code, not 143"
+kill -0 "$(cat chooser.pid)" 2>/dev/null && fail "chooser_waits_for_a_signal: the chooser still runs"
+grep -q 'No game data file' log.txt && fail "chooser_waits_for_a_signal: said no game file was given"
+grep -q -E 'Sanitizer|runtime error:' log.txt && fail "chooser_waits_for_a_signal: a sanitizer report"
+rm -f asked chooser.pid
+echo "AskForGameFile: chooser_waits_for_a_signal checked"
 
 # The drawn dialog: started in the background, its window found by its
 # caption, keys typed into it. Steps: key:KEYS pressed one by one, fast:KEYS

@@ -1,7 +1,7 @@
 // The interpreter's switches and limits: "-trace" names every run and script
 // call on the debug console, "-vmtrace" lists the code a run is about to run,
 // "-oldexec" makes Code_Execute run nothing, as a fatal error's stop of the
-// game's code does (which also forgets the frames of the code it stopped),
+// game's code does (whose unwind leaves no frame of the code it stopped),
 // and recursion that would exhaust the value stack or the native stack ends
 // the process with exit code 1 and "Stack overflow detected - <code>"
 // instead of a crash.
@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "ConsoleTestSupport.h"
+#include "vm/BuiltinFunction.h"
 #include "vm/CallStack.h"
-#include "vm/EventContext.h"
 #include "vm/GameEnd.h"
 #include "vm/RunnerState.h"
 #include "vm/VmServices.h"
@@ -107,29 +107,61 @@ TEST_F(InterpreterLimits, CodeAFatalErrorStoppedRunsNoMore)
     EXPECT_EQ(result.real, 7.0);
 }
 
-TEST_F(InterpreterLimits, DroppedCodeLeavesNoFrameToRead)
+// The fatal end's unwind, as the program's end throws it past the frames
+// of the code that failed.
+struct Unwound {};
+
+// What the interpreter's pointers were inside the failing built-in.
+CallStackFrame* s_stackInside = nullptr;
+const BuiltinFunction* s_builtinInside = nullptr;
+int32_t s_argCountInside = -1;
+
+void F_FailsFatally(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
-    Load(kCalls);
-    ScriptValue arguments[2] = {Number(1), Number(2)};
-    {
-        CallStackScope running("o_run", 3);
-        CurrentEventContext.kind = EVENT_CONTEXT_TIMELINE;
-        CurrentEventContext.index = 4;
-        VMFrame frame{};
-        VM_CurrentFrame = &frame;
-        VM_CurrentArgs = arguments;
-        VM_CurrentArgCount = 2;
-        GameEnd_DropRunningCode();
-        EXPECT_EQ(CallStackTop, nullptr);
-        EXPECT_EQ(VM_CurrentFrame, nullptr);
-        EXPECT_EQ(VM_CurrentArgs, nullptr);
-        EXPECT_EQ(VM_CurrentArgCount, 0);
-        EXPECT_EQ(VM_CurrentBuiltin, nullptr);
-        EXPECT_EQ(CurrentEventContext.kind, 0);
-        EXPECT_EQ(CurrentEventContext.index, 0);
-        EXPECT_TRUE(GameCodeStopped);
+    s_stackInside = CallStackTop;
+    s_builtinInside = VM_CurrentBuiltin;
+    s_argCountInside = VM_CurrentArgCount;
+    GameEnd_Fatal(1);
+}
+
+TEST_F(InterpreterLimits, AFatalErrorsUnwindLeavesNoFrameToRead)
+{
+    BuiltinFunction_Register("fails_fatally", F_FailsFatally, 0, 0);
+    Load(R"(
+.entry outer
+    push.d 5
+    conv.d.v
+    call.i inner 1
+    ret.v
+.entry inner
+    call.i fails_fatally 0
+    ret.v
+)");
+    g_VmServices.endProcess = [](int) { throw Unwound(); };
+    ScriptValue arguments[1] = {Number(1)};
+    bool unwound = false;
+    try {
+        RunCode(Entry("outer"), nullptr, nullptr, nullptr, nullptr, 1, arguments, nullptr);
+    } catch (const Unwound&) {
+        unwound = true;
     }
-    GameCodeStopped = false;
+    g_VmServices.endProcess = VmServices().endProcess;
+    ASSERT_TRUE(unwound);
+    // Inside, the built-in, the script and the run were on the call stack
+    // with their arguments; after the unwind nothing points into their
+    // frames.
+    ASSERT_NE(s_stackInside, nullptr);
+    EXPECT_STREQ(s_stackInside->name, "fails_fatally");
+    EXPECT_NE(s_builtinInside, nullptr);
+    EXPECT_EQ(s_argCountInside, 1);
+    EXPECT_EQ(CallStackTop, nullptr);
+    EXPECT_EQ(VM_CurrentFrame, nullptr);
+    EXPECT_EQ(VM_CurrentArgs, nullptr);
+    EXPECT_EQ(VM_CurrentArgCount, 0);
+    EXPECT_EQ(VM_CurrentBuiltin, nullptr);
+    // The interpreter runs the next code as on a fresh start.
+    Load(kCalls);
+    EXPECT_EQ(Run("outer").real, 7.0);
 }
 
 // A script that calls itself for ever: its calls stay inside one run and
