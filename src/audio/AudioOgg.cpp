@@ -203,7 +203,13 @@ void ServiceChannel(SOggChannelPool* pool, SOggChannel* channel, bool loop)
     alGetSourcei(channel->source, AL_SOURCE_STATE, &state);
     if (state != AL_STOPPED)
         return;
-    if (channel->state == 3) {
+    // A source that ran dry before its refill plays on with what was queued
+    // since, the stream's last buffer too: only a source with nothing left
+    // to play has finished.
+    int32_t queued = 0;
+    alGetSourcei(channel->source, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(channel->source, AL_BUFFERS_PROCESSED, &processed);
+    if (channel->state == 3 && queued == processed) {
         StopChannel(channel);
         LockedSetActive(pool, channel, false);
     } else {

@@ -282,8 +282,17 @@ void alSourceQueueBuffers(uint32_t id, int32_t count, const uint32_t* bufferIds)
             source->queueLast = buffer;
             ++source->buffersQueued;
         }
-        if (source->currentBuffer == nullptr)
-            source->currentBuffer = source->queueFirst;
+        // A queue that ran dry still holds the buffers it finished until they
+        // are unqueued: play goes on with the first one not processed, never
+        // one of those again (a stream refilled after its source ran dry
+        // would repeat a finished buffer, or lose the new one when the
+        // finished buffer is unqueued next).
+        if (source->currentBuffer == nullptr) {
+            NBOpenALBuffer* next = source->queueFirst;
+            for (int32_t i = 0; i < source->buffersProcessed && next != nullptr; ++i)
+                next = next->queueNext;
+            source->currentBuffer = next;
+        }
     });
 }
 

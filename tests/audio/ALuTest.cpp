@@ -215,6 +215,44 @@ TEST_F(Mixer, QueuedBuffersPlayInTurnAndCountAsProcessed)
     EXPECT_EQ(SourceInt(source, AL_SOURCE_STATE), AL_PLAYING);
 }
 
+// A stream's source that ran dry is refilled while the buffers it finished
+// are still queued (none, or one, unqueued first), then played again: it
+// plays the new buffer, not a finished one, and keeps it current while the
+// finished ones are unqueued.
+TEST_F(Mixer, AQueueRefilledAfterItRanDryPlaysOnWithTheNewBuffer)
+{
+    for (int unqueuedFirst : {0, 1}) {
+        SCOPED_TRACE(unqueuedFirst);
+        std::vector<int16_t> a(4, 1000), b(4, 2000), c(4, 3000);
+        const uint32_t ids[] = {MakeBuffer(AL_FORMAT_MONO16, a), MakeBuffer(AL_FORMAT_MONO16, b),
+                                MakeBuffer(AL_FORMAT_MONO16, c)};
+        uint32_t source = 0;
+        alGenSources(1, &source);
+        Unspatialised(source);
+        alSourceQueueBuffers(source, 2, ids);
+        alSourcePlay(source);
+        Mix<float>(12);
+        ASSERT_EQ(SourceInt(source, AL_SOURCE_STATE), AL_STOPPED);
+        ASSERT_EQ(SourceInt(source, AL_BUFFERS_PROCESSED), 2);
+        uint32_t out[2] = {};
+        alSourceUnqueueBuffers(source, unqueuedFirst, out);
+        alSourceQueueBuffers(source, 1, &ids[2]);
+        alSourceUnqueueBuffers(source, 2 - unqueuedFirst, out + unqueuedFirst);
+        EXPECT_EQ(out[0], ids[0]);
+        EXPECT_EQ(out[1], ids[1]);
+        EXPECT_EQ(SourceInt(source, AL_BUFFER), 1);
+        alSourcePlay(source);
+        const std::vector<float> played = Mix<float>(8);
+        EXPECT_EQ(played[0], 3000 / 32768.0f);
+        EXPECT_EQ(played[2 * 3], 3000 / 32768.0f);
+        EXPECT_EQ(played[2 * 4], 0.0f);
+        EXPECT_EQ(SourceInt(source, AL_SOURCE_STATE), AL_STOPPED);
+        EXPECT_EQ(alGetError(), AL_NO_ERROR);
+        alDeleteSources(1, &source);
+        alDeleteBuffers(3, ids);
+    }
+}
+
 TEST_F(Mixer, LoopingWrapsToTheLoopStart)
 {
     std::vector<int16_t> samples(100);

@@ -148,6 +148,59 @@ TEST_F(OggSounds, CompressedAndDecompressedCopiesGiveTheSamePcm)
     EXPECT_FALSE(Audio_IsPlaying(streamed));
 }
 
+// A device that outruns the streaming thread plays a stream's queue dry and
+// its source stops; once the thread has decoded more the voice plays on from
+// where it stopped, every sample of the sound once: whether the refill holds
+// the stream's last samples (the one-second tone) or more follow (the
+// four-second one).
+TEST_F(OggSounds, AStarvedStreamPlaysItsWholeSoundOnceTheDecoderCatchesUp)
+{
+    const auto sounding = [](const std::vector<float>& samples) {
+        std::vector<float> nonzero;
+        for (float sample : samples)
+            if (sample != 0.0f)
+                nonzero.push_back(sample);
+        return nonzero;
+    };
+    for (const char* fixture : {"tone1s.ogg", "tone4s.ogg"}) {
+        SCOPED_TRACE(fixture);
+        AddOggSounds({{fixture, 102}, {fixture, 103}});
+        // What the sound mixes to, from its decoded copy, without silence.
+        const int32_t decoded = Audio_PlaySimple(1, 1.0f, 0);
+        const int32_t frames = Audio_GetSound(1)->totalSamples;
+        const std::vector<float> expected = sounding(Mix<float>(frames + 1024));
+        Tick();
+        ASSERT_FALSE(Audio_IsPlaying(decoded));
+        ASSERT_GT(expected.size(), static_cast<size_t>(frames) * 9 / 10);
+
+        const int32_t voice = Audio_PlaySimple(0, 1.0f, 0);
+        ASSERT_GT(voice, kAudioVoiceThreshold);
+        ASSERT_TRUE(WaitForRefill(voice));
+        // Past the end of both queued buffers (8192 mono frames each) in one
+        // block, before the thread could refill either.
+        std::vector<float> out = Mix<float>(2 * (kOggHalfSize / 2) + 4000);
+        EXPECT_EQ(SourceInt(Audio_SourceId(Audio_FindVoice(voice)->sourceIndex), AL_SOURCE_STATE), AL_STOPPED);
+        EXPECT_TRUE(Audio_IsPlaying(voice));
+        while (out.size() < static_cast<size_t>(frames) * 2 && WaitForRefill(voice)) {
+            const std::vector<float> block = Mix<float>(2048);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        EXPECT_TRUE(WaitFor([&] {
+            Tick();
+            return !Audio_IsPlaying(voice);
+        }));
+
+        // The sound's samples in order, each once, with silence only where
+        // the queue ran dry.
+        const std::vector<float> heard = sounding(out);
+        ASSERT_EQ(heard.size(), expected.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < heard.size(); ++i)
+            differ += heard[i] != expected[i];
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 TEST_F(OggSounds, ALoopingStreamPlaysPastItsEnd)
 {
     // 0.1 s of sound: one buffer's fill rewinds it many times.

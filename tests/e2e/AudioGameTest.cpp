@@ -54,23 +54,25 @@ struct DiskDriver {
     DiskDriver& operator=(const DiskDriver&) = delete;
 };
 
-// The device's block: the frames the host asks the mixer for at a time.
-constexpr int kDeviceBlock = 1024;
+// How long a sound may take to be played, in real time: far beyond what a
+// second of sound takes on the most loaded machine, so that only a dead
+// device (or a decoder that never runs) reaches it.
+constexpr auto kDeadDevice = std::chrono::minutes(2);
 
 // Runs frames, each after the device has mixed one more block, until done()
-// answers true; false when it still answers false after a sound's worth of
-// blocks (samples blocks at 48000 Hz, and a few over). Each frame runs with
-// the audio library's lock held, so the device waits while a frame runs and
-// mixes while none does: what a frame sees of a playing sound moves on by
-// the blocks mixed between frames (one, or a few when the device outpaces
-// the test's turn), however slow the frames or the machine are.
+// answers true; false when it still answers false after kDeadDevice. Each
+// frame runs with the audio library's lock held, so the device waits while a
+// frame runs and mixes while none does: what a frame sees of a playing sound
+// moves on by the blocks mixed between frames (one, or a few when the device
+// outpaces the test's turn), however slow the frames or the machine are.
+// No count of blocks bounds the wait: a stream's decoder runs on a thread of
+// its own, which a loaded machine may leave behind the device for many
+// blocks; the voice waits for it, and done() follows the voice.
 template <typename Done>
-bool FramesInStepWithTheDevice(GameRun& run, int64_t samples, Done done)
+bool FramesInStepWithTheDevice(GameRun& run, Done done)
 {
-    const int64_t blocks = samples / kDeviceBlock + 8;
-    for (int64_t block = 0; block < blocks; ++block) {
-        if (done())
-            return true;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadDevice;
+    while (!done()) {
         int64_t mixed = 0;
         {
             NBOpenALLock hold;
@@ -78,12 +80,16 @@ bool FramesInStepWithTheDevice(GameRun& run, int64_t samples, Done done)
             run.Frames(1);
         }
         // The device runs on its own thread: its next block comes when the
-        // host's thread gets to it. Only a dead device would keep the test
-        // here long; the test program's time-out ends that.
-        while (LastMixTime.load() == mixed)
+        // host's thread gets to it.
+        while (LastMixTime.load() == mixed) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return done();
     }
-    return done();
+    return true;
 }
 
 std::string SoundGame(const std::string& wave)
@@ -145,8 +151,7 @@ TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
     const int32_t voice = Audio_PlaySimple(0, 1.0f, 0);
     ASSERT_GT(voice, kAudioVoiceThreshold);
     // The device plays on its own thread; frames tick on beside it.
-    EXPECT_TRUE(
-        FramesInStepWithTheDevice(run, static_cast<int64_t>(samples.size()), [&] { return !Audio_IsPlaying(voice); }));
+    EXPECT_TRUE(FramesInStepWithTheDevice(run, [&] { return !Audio_IsPlaying(voice); }));
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
@@ -202,7 +207,7 @@ TEST(AudioGameTest, AScriptPlaysAnOggSoundThroughTheDevice)
     EXPECT_TRUE(std::regex_search(output, std::regex("\n4[0-9]{5}\n1\n"))) << output;
     EXPECT_NE(output.find("audio_system_status\navailable\n"), std::string::npos) << output;
     // The stream (a second) plays on while frames tick.
-    EXPECT_TRUE(FramesInStepWithTheDevice(run, 48000, [] { return !Audio_IsPlaying(0); }));
+    EXPECT_TRUE(FramesInStepWithTheDevice(run, [] { return !Audio_IsPlaying(0); }));
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
@@ -211,14 +216,19 @@ TEST(AudioGameTest, AScriptPlaysAnOggSoundThroughTheDevice)
     float frame[2];
     float loudest = 0.0f;
     size_t frames = 0;
+    size_t sounding = 0;
     while (fread(frame, sizeof frame, 1, file) == 1) {
         loudest = std::max(loudest, frame[0]);
         ++frames;
+        sounding += frame[0] != 0.0f ? 1 : 0;
     }
     fclose(file);
     // The tone's peak, shared over two speakers.
     EXPECT_GT(loudest, 0.2f);
     EXPECT_GT(frames, 48000u);
+    // Its second at the device's 48 kHz once, whole, however often its
+    // decoder fell behind (a buffer of the stream is some 17,800 frames).
+    EXPECT_NEAR(static_cast<double>(sounding), 48000.0, 480.0);
 }
 
 // A game whose music group (an Ogg sound decoded when loaded) lives in its
@@ -341,7 +351,7 @@ TEST(AudioGameTest, ASoundPlayedAtAPointBeforeTheFirstTickIsHeardOnItsSideFromTh
     std::optional<DiskDriver> disk(mix);
     run.Start();
     EXPECT_EQ(run.Frames(2), 2);
-    EXPECT_TRUE(FramesInStepWithTheDevice(run, 9600, [] { return !Audio_IsPlaying(0); }));
+    EXPECT_TRUE(FramesInStepWithTheDevice(run, [] { return !Audio_IsPlaying(0); }));
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
@@ -448,7 +458,7 @@ TEST(AudioGameTest, ALegacyGamePlaysItsMp3MusicThroughTheDevice)
     EXPECT_EQ(run.Output().find("error opening mp3"), std::string::npos) << run.Output();
     EXPECT_EQ(MediaFile_AliasNumber(), 1);
     // A second of music.
-    EXPECT_TRUE(FramesInStepWithTheDevice(run, 48000, [] { return !MediaFile_IsPlaying(); }));
+    EXPECT_TRUE(FramesInStepWithTheDevice(run, [] { return !MediaFile_IsPlaying(); }));
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
@@ -497,7 +507,7 @@ TEST(AudioGameTest, MusicOpenedByACommandPlaysInAGameOnTheLegacyLayer)
     EXPECT_EQ(Sound_Count(), 0);
     // Played to its end (a second: 48000 samples), it stands stopped at its
     // length.
-    EXPECT_TRUE(FramesInStepWithTheDevice(run, 48000 + 3 * kDeviceBlock, [&] {
+    EXPECT_TRUE(FramesInStepWithTheDevice(run, [&] {
         return run.Output().find("bgm\nstopped\n1000\n") != std::string::npos;
     })) << run.Output();
     EXPECT_EQ(run.Finish(), 0);
@@ -550,7 +560,7 @@ TEST(AudioGameTest, AGamePlaysATrackOfTheDiscInTheDrive)
     // Present, two tracks, the second 400 ms long, playing track 2.
     EXPECT_NE(run.Output().find("\n1\n2\n400\n1\n2\n"), std::string::npos) << run.Output();
     // Track 2 is 0.4 s long.
-    EXPECT_TRUE(FramesInStepWithTheDevice(run, 19200, [] { return !CDAudio_IsPlaying(); }));
+    EXPECT_TRUE(FramesInStepWithTheDevice(run, [] { return !CDAudio_IsPlaying(); }));
     EXPECT_EQ(CDAudio_GetTrack(), 2);
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
@@ -620,9 +630,8 @@ TEST(AudioGameTest, AGameWithoutTheEnginePlaysItsSoundThroughTheLegacyLayer)
         EXPECT_EQ(sound->kind, 0);
         ASSERT_GE(sound->handle, 0);
         EXPECT_NE(run.Output().find("\n1\n"), std::string::npos) << run.Output();
-        EXPECT_TRUE(FramesInStepWithTheDevice(run, static_cast<int64_t>(samples.size()), [&] {
-            return !Sound_IsPlaying(sound->fileName.c_str(), sound->handle);
-        }));
+        EXPECT_TRUE(
+            FramesInStepWithTheDevice(run, [&] { return !Sound_IsPlaying(sound->fileName.c_str(), sound->handle); }));
         EXPECT_EQ(run.Finish(), 0);
         disk.reset();
 
