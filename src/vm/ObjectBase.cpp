@@ -20,11 +20,13 @@ NBObjectBase* FreeObjectList = nullptr;
 namespace {
 
 constexpr int32_t kObjectTableInitialCapacity = 128;
-// A new member map has 4 entries, the smallest map that never fills (it
-// holds 3 members before it doubles): most objects have a few members, and
-// 8 entries gave a struct of two 64 bytes it never used. A map of up to 8
-// entries is kept, emptied, with its freed object for the next one.
-constexpr int kMemberMapInitialCapacity = 4;
+// A member map made on a first member write has 8 entries; one made for a
+// known number of members (a struct literal's) has the fewest that hold
+// them, at least 4 (which hold 3): an 8-entry map gave a struct of two 64
+// bytes it never used. A map of up to 8 entries is kept, emptied, with its
+// freed object for the next one.
+constexpr int kMemberMapInitialCapacity = 8;
+constexpr int kSmallestMemberMap = 4;
 constexpr int kKeptMemberMapCapacity = 8;
 
 ScriptValue* TakeMemberSlot()
@@ -237,19 +239,30 @@ void NBObjectBase::ReleaseFreeList()
 // ---------------------------------------------------------------------------
 // Members
 
-void NBObjectBase::CreateMemberMap()
+namespace {
+
+MemberMap* NewMemberMap(int capacity)
 {
     void* block = MEM_ALLOC(sizeof(MemberMap));
     if (block == nullptr)
         FatalOutOfMemory(sizeof(MemberMap));
-    m_memberMap = new (block) MemberMap(kMemberMapInitialCapacity);
+    return new (block) MemberMap(capacity);
+}
+
+}  // namespace
+
+void NBObjectBase::CreateMemberMap()
+{
+    m_memberMap = NewMemberMap(kMemberMapInitialCapacity);
     m_memberMapState = 0;
 }
 
 void NBObjectBase::ReserveMembers(int32_t count)
 {
-    if (m_memberMap == nullptr)
-        CreateMemberMap();
+    if (m_memberMap == nullptr) {
+        m_memberMap = NewMemberMap(kSmallestMemberMap);
+        m_memberMapState = 0;
+    }
     if (!m_memberMap->Reserve(count))
         FatalOutOfMemory(sizeof(MemberMap::Entry) * static_cast<size_t>(count) * 2);
 }
@@ -412,7 +425,7 @@ void NBObjectBase::CopyMembers(NBObjectBase* source)
     // A map this object already has is given back rather than dropped.
     if (m_memberMap != nullptr)
         ReleaseMemberMap(false, FreeMemberSlots);
-    ReserveMembers(source->m_memberMap->Count());
+    CreateMemberMap();
     RobinHoodCursor cursor;
     int32_t id = 0;
     while (ScriptValue** entry = source->m_memberMap->IterateNext(cursor, &id)) {

@@ -177,10 +177,10 @@ public:
     // emptied) only with keepMap when it has at most 8 entries. The pattern
     // fields are freed and the prototype cleared.
     void ClearMembers(bool keepMap, MemberSlotList* freedSlots);
-    // Makes the member map of 4 entries.
+    // Makes the member map of 8 entries.
     void CreateMemberMap();
-    // Makes the member map (when missing) or grows it once, so that `count`
-    // members fit without a later growth.
+    // Makes the member map with the fewest entries (at least 4) that hold
+    // `count` members, or grows the map it has once to hold them.
     void ReserveMembers(int32_t count);
 
     NBObjectBase* m_next = nullptr;       // FreeObjectList and the collector's freed chain
