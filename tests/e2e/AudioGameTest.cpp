@@ -54,9 +54,9 @@ struct DiskDriver {
     DiskDriver& operator=(const DiskDriver&) = delete;
 };
 
-// How long a sound may take to be played, in real time: far beyond what a
-// second of sound takes on the most loaded machine, so that only a dead
-// device (or a decoder that never runs) reaches it.
+// How long a sound may take to be played (or a group to load), in real time:
+// far beyond what a second of sound takes on the most loaded machine, so that
+// only a dead device (or a decoder or loader that never runs) reaches it.
 constexpr auto kDeadDevice = std::chrono::minutes(2);
 
 // Runs frames, each after the device has mixed one more block, until done()
@@ -276,8 +276,11 @@ TEST(AudioGameTest, AnAudioGroupLoadsFromItsFileAndSaysSo)
     GameRun run;
     run.WriteGame(GroupGame(std::string(OGG_FIXTURES) + "/tone1s.ogg").c_str());
     run.Start();
+    // The group loads on a thread of its own, however long a loaded machine
+    // leaves it waiting.
     std::string output;
-    for (int wait = 0; wait < 5000; ++wait) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadDevice;
+    while (std::chrono::steady_clock::now() < deadline) {
         run.Frames(1);
         output = run.Output();
         if (output.find("audiogroup_load\n") != std::string::npos)

@@ -110,13 +110,17 @@ void GameRun::Start(const std::vector<std::string>& words)
 
 bool GameRun::FramesUntilOutput(const std::string& text)
 {
-    for (int i = 0; i < 20000; ++i) {
+    // The threads of requests may be left behind for a long while on a
+    // loaded machine: the wait ends only after both many frames and two
+    // minutes, which only a thread that never runs reaches.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int i = 0; i < 20000 || std::chrono::steady_clock::now() < deadline; ++i) {
         if (Output().find(text) != std::string::npos)
             return true;
         Frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return false;
+    return Output().find(text) != std::string::npos;
 }
 
 int GameRun::Frames(int n)

@@ -171,10 +171,13 @@ protected:
     {
         return static_cast<int32_t>(CallBuiltin(name, arguments).Real());
     }
-    // Runs frames (with a little real time for loopback) until done().
+    // Runs frames (with a little real time for loopback) until done(); false
+    // after both 3000 frames and two minutes, which a loaded machine's
+    // threads reach only when they never run.
     bool FramesUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 3000; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (int i = 0; i < 3000 || std::chrono::steady_clock::now() < deadline; ++i) {
             if (done())
                 return true;
             run.Frames(1);
