@@ -70,11 +70,7 @@ bool GC_EndMarking(int64_t deadline)
     GCRoots_Queue(record, GC.window.withRoots);
     if (!GCMark_Drain(deadline))
         return false;
-    // What the marking found, less every object the game made meanwhile: one
-    // made during the marking has its epoch unmarked, like an old one, and
-    // the barrier marks it once stored, so its count is the only sign of it.
-    const int64_t madeSinceOpen = static_cast<int64_t>(ObjectTable.added - GC.window.addedAtOpen);
-    GC.tracedLive[generation] = static_cast<int32_t>(std::max<int64_t>(0, GC.mark.markedCount - madeSinceOpen));
+    GC.tracedLive[generation] = static_cast<int32_t>(std::max<int64_t>(0, GC_TracedSoFar()));
     GC.hot.incrementalMarking = false;
     int32_t lowest = record.lowestSlot;
     int32_t highest = record.highestSlot;
@@ -87,22 +83,31 @@ bool GC_EndMarking(int64_t deadline)
     return true;
 }
 
+int64_t GC_TracedSoFar()
+{
+    return GC.mark.markedCount - static_cast<int64_t>(ObjectTable.added - GC.window.addedAtOpen);
+}
+
 void GC_SearchUnreachable(int64_t deadline)
 {
     if (!GCSweep_FindUnreachable(deadline) || !GCSweep_FindDisposeMethods(deadline))
         return;
     GC.generations[GC.window.generation].lastFreed = GC.sweep.unreachable.count;
-    GC.sweep.disposeRun = DisposeRun{};
+    // A tick runs at least a kDisposeTicks-th of the methods found
+    // (docs/collector.md).
+    constexpr int32_t kDisposeTicks = 4;
+    GC.sweep.disposeRun =
+        DisposeRun{.perTick = std::max(1, (GC.sweep.disposing.count + kDisposeTicks - 1) / kDisposeTicks)};
     GC.phase = CollectionPhase::Disposing;
 }
 
 void GC_DisposeUnreachable(int64_t deadline)
 {
-    GC.collecting = true;
-    const bool done = GCSweep_RunDisposeMethods(deadline);
-    GC.collecting = false;
-    if (!done)
-        return;
+    {
+        const CollectingGuard guard;
+        if (!GCSweep_RunDisposeMethods(deadline))
+            return;
+    }
     GC.sweep.next = 0;
     GC.phase = CollectionPhase::Sweeping;
 }
@@ -188,12 +193,10 @@ bool GC_MarkRoots(NBObjectBase* object)
     // At a game's end or restart the thread's last batch comes back first,
     // so that what it freed is the next game's to reuse.
     GC_ReclaimFreed();
-    GC.collecting = true;
+    const CollectingGuard guard;
     MarkEverything();
-    if (object != nullptr) {
-        GC.collecting = false;
+    if (object != nullptr)
         return object->m_markEpoch != GC.hot.epoch;
-    }
     GCSweep_Start(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
     GCSweep_FindUnreachable(-1);
     GCSweep_FindDisposeMethods(-1);
@@ -211,7 +214,6 @@ bool GC_MarkRoots(NBObjectBase* object)
         if (dead != nullptr && dead->m_markEpoch != GC.hot.epoch && dead->m_creationEpoch != GC.hot.epoch)
             NBObjectBase::FreeWithoutDispose(dead, false);
     }
-    GC.collecting = false;
     return false;
 }
 
@@ -233,8 +235,10 @@ void GC_ResetGenerations()
     GC.heapAtTick = -1;
     GC.goal = HeapGoal{};
     GC.followUpNext = false;
+    GC.unitsBefore = -GC.window.units;
     for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {
         GC.unitsPerObject[g] = 0.0;
+        GC.unitsPerByte[g] = 0.0;
         GC.tracedLive[g] = -1;
     }
 }
@@ -257,10 +261,6 @@ void GC_Shutdown()
     // Roots that code a fatal error stopped pushed are never popped; their
     // objects are gone.
     GC.roots.stack.count = 0;
-    // Nor does a dispose method that met a fatal error return to the
-    // collection that called it: the next game's collections must not find
-    // one still running.
-    GC.collecting = false;
     for (int i = 0; i < GC.roots.shutdownHookCount; ++i)
         GC.roots.shutdownHooks[i]();
 }

@@ -241,14 +241,13 @@ bool GC_AddShutdownHook(GCShutdownHook hook);
 // list; other values do nothing.
 void GC_PushValueObject(const ScriptValue* value, GCGeneration* record);
 
-// The step's share: opens a collection of the next generation when none is
-// under way, marks within the tick budget (after the work it owes for the
-// objects the game made since the tick before; a collection open for more
-// than four ticks, while the game made 16,384 objects, is finished whole),
-// and once the marking is done sweeps and chooses the generation after from
-// the statistics (the tick counter counts swept collections); a collection
-// of generation 2 or 3 then goes on with its promotion walk, and the next
-// opens after it. Nothing while collection is off. Main thread only.
+// The step's share of the collector's work, on the main thread; nothing
+// while collection is off. A tick moves the collection under way on (or
+// opens the next one) by what the game allocated since the tick before,
+// and within its time budget (GC_TickBudget); a collection may take many
+// ticks, and objects the game drops are freed, and their dispose methods
+// run, within some ticks of the drop. The tick counter counts the
+// collections finished. How much a tick does, and why: docs/collector.md.
 void GC_Tick();
 // A full mark from the roots, ignoring generations (whether collection is on
 // or not), dropping a collection under way (a sweep or promotion under way

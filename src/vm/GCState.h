@@ -94,9 +94,12 @@ struct MarkWindow {
     // generation's live set as known then (GCTick.cpp).
     uint64_t addedAtOpen = 0;
     int32_t liveAtOpen = 0;
-    // What the game has allocated since it opened, in objects' worth (objects
-    // made, and the heap's growth in big blocks; GCTick.cpp).
-    int64_t made = 0;
+    // The memory manager's big blocks in use when it opened, and what the
+    // game has allocated since: objects made, and the big blocks' growth
+    // (GCTick.cpp).
+    int64_t heapAtOpen = 0;
+    int64_t madeObjects = 0;
+    int64_t madeBytes = 0;
     // Opened because the heap reached its goal, or to free what the
     // collection before it kept for its dispose methods (a follow-up, which
     // opens no other for that reason): either finishes within a few ticks
@@ -234,6 +237,8 @@ struct SweepSearch {
 struct DisposeRun {
     int32_t marked = 0;
     int32_t next = 0;
+    // The methods a tick runs at least (GCSweep_RunDisposeMethods).
+    int32_t perTick = 1;
 };
 
 struct GCSweepState {
@@ -328,7 +333,8 @@ struct GCState {
 
     // The allocation debt (GCTick.cpp): the object table's count of objects
     // ever entered at the last tick, and the units of work each generation's
-    // last collection took for each object the table held when it opened.
+    // last collection took for each object the table held when it opened and
+    // for each byte of big blocks in use then.
     uint64_t addedAtTick = 0;
     // The heap's big blocks in use at the end of the last tick (-1: not yet
     // read, so that a game's first tick owes nothing for its loading).
@@ -338,6 +344,20 @@ struct GCState {
     // the next collection unopened.
     bool openDeferred = false;
     double unitsPerObject[GC_GENERATION_COUNT] = {};
+    double unitsPerByte[GC_GENERATION_COUNT] = {};
+    // The big blocks the dispose methods of the current tick grew, which
+    // count as the game's allocation (GCSweep.cpp, GCTick.cpp), and what the
+    // current tick owes for each object made and each byte grown.
+    int64_t disposeGrowth = 0;
+    double debtPerObject = 0.0;
+    double debtPerByte = 0.0;
+    // The most big blocks in use at a tick's end since memory was last
+    // given back to the system, and the ticks in a row the heap has stayed
+    // far below that (GCTick.cpp).
+    int64_t heapPeak = 0;
+    int32_t shrunkTicks = 0;
+    // Units of work of the ticks' collections before the one in the window.
+    int64_t unitsBefore = 0;
     // Each generation's live set as its last marking traced it from the
     // roots and the remembered set (GC.cpp): neither what a dispose method
     // keeps nor what the game made while it was open (GC_EndMarking); -1
@@ -359,7 +379,7 @@ struct GCState {
     CollectionPhase phase = CollectionPhase::Idle;
     MarkWindow window;
     // A collection or full mark is running: none other starts (a dispose
-    // method cannot start one).
+    // method cannot start one). Set only by a CollectingGuard.
     bool collecting = false;
     // The active multi-threaded flag of the current collection.
     bool threadedActive = false;
@@ -383,6 +403,17 @@ struct GCState {
 // standard-layout record that starts with them.
 static_assert(std::is_standard_layout_v<GCState> && offsetof(GCState, hot) == 0);
 
+// Holds GC.collecting for a scope: a fatal error that unwinds out of a
+// dispose method leaves it clear, so the failed game's end still runs its
+// full mark.
+class CollectingGuard {
+public:
+    CollectingGuard() { GC.collecting = true; }
+    ~CollectingGuard() { GC.collecting = false; }
+    CollectingGuard(const CollectingGuard&) = delete;
+    CollectingGuard& operator=(const CollectingGuard&) = delete;
+};
+
 // ---------------------------------------------------------------------------
 // The collection's stages (GC.cpp)
 
@@ -403,6 +434,12 @@ void GC_StartCollection();
 // the deadline passes first, the marking stays open (false): the next call
 // goes on and queues the roots again, for the game has run meanwhile.
 bool GC_EndMarking(int64_t deadline);
+// What the marking under way has traced from the roots and the remembered
+// set: the objects marked, less every object the game made since the
+// collection opened (one made during the marking has its epoch unmarked,
+// like an old one, and the barrier marks it once stored, so its count is the
+// only sign of it).
+int64_t GC_TracedSoFar();
 // Goes on with the search for unreachable objects and then for their dispose
 // methods; once both are done, opens the run of the methods. Between ticks
 // nothing can reach the objects listed.
@@ -541,8 +578,9 @@ bool GCSweep_FindUnreachable(int64_t deadline);
 bool GCSweep_FindDisposeMethods(int64_t deadline);
 // Goes on with the run of the dispose methods found (disposeRun) until
 // every method ran (true) or the deadline passes (false). The clock is read
-// after each method, so each call of a tick runs at least one; the object is
-// marked disposed before its call.
+// after each method, so each call of a tick runs at least its share
+// (disposeRun.perTick); the object is marked disposed before its call, and
+// what the method allocates counts towards the next tick's debt.
 bool GCSweep_RunDisposeMethods(int64_t deadline);
 // Frees what is still unreachable after the dispose methods ran, from
 // position `GC.sweep.next` of the list on, until the list is done (true) or,

@@ -6,11 +6,12 @@
 #include <bit>
 
 #include "console/Console.h"
+#include "vm/EventContext.h"
 #include "vm/GC.h"
 #include "vm/GCState.h"
 #include "vm/JSRuntime.h"
+#include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
-#include "vm/EventContext.h"
 #include "vm/ScopedRestore.h"
 
 void GCSweep_Start(int32_t generation, int32_t lowest, int32_t highest)
@@ -123,11 +124,16 @@ bool GCSweep_RunDisposeMethods(int64_t deadline)
         // Kept disposed: marked only from an object about to be disposed.
         GC.mark.keptStack.Push(GC.sweep.unreachable[GC.sweep.disposing[run.marked++]]);
     }
-    ScriptValue method;
-    SliceClock methodClock{deadline, 1, 1};
-    // A method's call, however short, costs as much as some dozens of
-    // objects marked.
+    // The methods are the game's code, and what they allocate is the game's
+    // allocation, which the next tick owes for. A call costs the collection
+    // some dozens of units; it is charged to the tick besides what its
+    // allocation will owe, so that methods that allocate much do not pay
+    // for more of themselves out of the debt they bring. A tick runs at
+    // least its share of the methods found (disposeRun.perTick), and more
+    // while it owes work or has time left; the clock is read after each.
     constexpr int32_t kCallUnits = 64;
+    const int32_t least = run.next + run.perTick;
+    ScriptValue method;
     bool done = true;
     while (run.next < GC.sweep.disposing.count) {
         // A method that ran before may have freed this one's object.
@@ -138,13 +144,27 @@ bool GCSweep_RunDisposeMethods(int64_t deadline)
         if (method.Kind() != KIND_OBJECT)
             continue;
         object->m_flags |= OBJECT_FLAG_DISPOSED;
+        const uint64_t addedBefore = ObjectTable.added;
+        const int64_t heapBefore = static_cast<int64_t>(MemoryManager_BigBlockBytesInUse());
         {
             // The method runs in the collector's time, not in the event (if
             // any) whose allocation started the collection.
             const ScopedRestore outside(CurrentEventContext, EventContext{EVENT_CONTEXT_NONE, -1, -1, nullptr, false});
             JSRuntime_CallValue(object, nullptr, &method, 0, nullptr);
         }
-        if (run.next < GC.sweep.disposing.count && methodClock.Expired(kCallUnits)) {
+        const int64_t grown =
+            std::max<int64_t>(0, static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) - heapBefore);
+        GC.disposeGrowth += grown;
+        GC.window.units += kCallUnits;
+        if (deadline < 0)
+            continue;
+        const double charged = kCallUnits + GC.debtPerObject * static_cast<double>(ObjectTable.added - addedBefore) +
+                               GC.debtPerByte * static_cast<double>(grown);
+        const auto units = static_cast<int64_t>(std::min<double>(charged, INT32_MAX));
+        GC.workLeft -= units;
+        GC.workOwed -= units;
+        if (run.next < GC.sweep.disposing.count && run.next >= least &&
+            (GC.workLeft < 0 || (GC.workOwed <= 0 && GCTick_Now() >= deadline))) {
             done = false;
             break;
         }

@@ -17,37 +17,26 @@ inline uint32_t GC_Epoch()
 void GC_SetDisposeEnabled(bool enabled);
 // The requested multi-threaded clearing (GC_SetMultithreaded).
 bool GC_Multithreaded();
-// Microseconds a GC_Tick may spend on a collection before it leaves the rest
-// to the next tick, once it has paid the work it owes (each tick moves it
-// on by at least a batch of work). Paced, a tick owes twice its
-// generation's rate for what the game allocated since the tick before
-// (objects made, and the big blocks' growth at 64 bytes an object); a due
-// collection (opened for the heap goal, or a follow-up of dispose methods)
-// at least a sixteenth of the collection's expected work; and one that runs
-// late a sixteenth more each tick. Paced, the deadline is dropped and a tick
-// finishes the collection whole once both hold: the collection has been
-// open for more than four ticks, and the game has allocated, since it
-// opened, at least twice the generation's live set as marking traced it, at
-// least 16,384 objects' worth and at least the whole heap's live set (the
-// backstop, WholeAfter in GCTick.cpp); it runs late from half that on, and a
-// due one after sixteen ticks too. Unpaced, a collection stays open, in
-// slices, however many ticks pass.
-// 500 at start: a tick of a game whose garbage fits, with the last batch of
-// work after its deadline, stays within a millisecond.
+// Microseconds a GC_Tick may spend on a collection once it has done the work
+// it owes for the game's allocation (each tick moves the collection on by at
+// least a batch of work); paced, a tick may finish a collection whole, past
+// the budget, and what it owes is set by docs/collector.md's rules. 500 at
+// start. Unpaced, a collection stays open, in slices, however many ticks
+// pass.
 int64_t GC_TickBudget();
 void GC_SetTickBudget(int64_t microseconds);
 // Units of work (about one object, value or table entry visited each) a
 // GC_Tick may do besides keeping to its time budget, whatever it owes;
 // 0 (at start) leaves the time alone to bound it. Set, it makes what each
 // tick does independent of the machine's speed and load (but for a
-// collection finished whole).
+// collection finished whole, and the quarter of the dispose methods found
+// that a tick runs whatever its allowance).
 void GC_SetTickWork(int64_t units);
 // The pace kept with the game's allocation (the work a tick owes for what
 // the game allocated, the backstop, the heap goal and the follow-up of
-// dispose methods): on at
-// start. Off, the time budget and the work allowance alone bound each tick,
-// and the generations' statistics alone choose the next, as tests of the
-// slices and of the generation order want.
+// dispose methods): on at start. Off, the time budget and the work
+// allowance alone bound each tick, and the generations' statistics alone
+// choose the next, as tests of the slices and of the generation order want.
 void GC_SetPaced(bool paced);
 
 // Generation g's record (0-3), to read.
@@ -59,6 +48,9 @@ void GC_SetNextGeneration(int32_t generation);
 // Collections finished by GC_Tick (their sweeps done) since the last
 // GC_ResetGenerations.
 int32_t GC_TickCounter();
+// Units of work (about one object, value or table entry visited each) the
+// ticks have done since the last GC_ResetGenerations.
+int64_t GC_UnitsDone();
 
 // True between a tick that opened a collection and the one that finishes it
 // (its promotion walk included).

@@ -1,65 +1,13 @@
 // Tick pacing: each game step's share of a collection. A tick opens a
 // collection when none is under way, gives it a deadline (the time budget)
-// and a work allowance, and moves it through its stages while time is left;
-// each stage stops at the deadline and resumes at the next tick. How a
-// collection is paced and what bounds the heap, with measured figures:
+// and the work it owes for the game's allocation, and moves it through its
+// stages while either is left; each stage stops at the deadline and resumes
+// at the next tick. The rules of the pace (the debt, the backstop, the heap
+// goal, the dispose methods' follow-up, memory given back) and every
+// constant below, with why it has its value and what was measured, are in
 // docs/collector.md.
-//
-// The collector keeps pace with the game's allocation, whatever its rate and
-// whatever CPU the game gets; nothing here counts time but the budget:
-// - Allocation, in objects' worth: the objects the game made, and the growth
-//   of the memory manager's big blocks (an engine array's rows, long
-//   strings, the data structures' storage, big payloads) at kBytesPerObject
-//   a unit. Growth, not every block asked for: a long string made and freed
-//   within a step is no garbage of the collector's, and a step in which the
-//   collector thread gave back more than the game took owes nothing for it.
-// - The debt. Each generation's last collection took so many units of work
-//   for each object the table held when it opened (its promotion walk
-//   included); before any collection kFirstUnitsPerObject stands in, so a
-//   game's first collection is paced like the others. A tick owes that
-//   rate, with a margin, for what the game allocated since the tick before,
-//   and pays it before its deadline counts. The debt is each tick's own: a
-//   tick that ends at its deadline, or that finds the collector thread's
-//   batch still in flight, leaves the rest unpaid, and the backstop covers
-//   what that costs. What the game makes while a collection is open is
-//   marked and swept by it too, so its work grows with the time it takes;
-//   with a margin of 2, a heap whose garbage is the objects it replaces
-//   settles at twice its live set, each collection done by the time the
-//   game has made that live set once. A game that allocates more than the
-//   budget covers gets longer ticks, in proportion to what it allocates;
-//   one whose garbage fits the budget owes about what the budget does
-//   anyway, and a large heap that makes little garbage is marked in slices
-//   of the budget.
-// - The backstop (WholeAfter), for when the rate misleads (the game's
-//   allocation changed, or a young collection walks more of what it
-//   remembers of older generations than its last one did): a collection
-//   still open after kTicksBeforeWhole ticks is finished whole by the next
-//   one once the game has allocated, since it opened, twice the
-//   generation's live set as marking traced it (from the roots and the
-//   remembered set, without what dispose methods keep or what the game
-//   made meanwhile, so that garbage left over cannot raise it), at least
-//   kWholeAfterObjects and at least the live set of the whole heap. Half
-//   way there it runs late: each tick owes a share of the collection (its
-//   expected work over kDueTicks) more than the tick before, so that little
-//   is left for the whole finish.
-// - The heap goal (GoalReached): garbage promoted into older generations,
-//   objects kept a collection long by their dispose methods and objects
-//   promoted while a collection was open all wait for an older collection,
-//   which the generations' statistics may choose rarely. Once the big
-//   blocks in use or the objects in the table reach kGoalMultiple times
-//   what survived the last collection of every generation (at least
-//   kHeapGoalFloor and kObjectGoalFloor, which stand before the first), the
-//   next collection opened is of every generation. It is due: each tick
-//   owes at least a share of it, so it ends within about kDueTicks ticks
-//   however little the game allocates (and runs late past them). So the
-//   heap is bounded by its live set, not by time.
-// - Dispose methods: an object whose method ran survives the collection
-//   that ran it (the method may keep it) and is freed by the next
-//   collection of its generation or an older one: a collection that ran
-//   dispose methods makes the next one collect at least its generation (a
-//   follow-up, which asks for none itself), so a dropped object's method
-//   runs within a few ticks of its drop and the object is freed a
-//   collection later, unless the method made it reachable again.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -70,45 +18,21 @@
 
 namespace {
 
-// Ticks a collection may take in slices before the backstop finishes it,
-// once the game has allocated at least this many objects' worth since it
-// opened (WholeAfter). Four ticks leave a large heap that allocates little
-// its slices of the budget; the debt finishes most collections first.
+// The constants of the pace; docs/collector.md gives each its reason.
 constexpr int32_t kTicksBeforeWhole = 4;
 constexpr int64_t kWholeAfterObjects = 16384;
-// A tick owes this many times the rate for each object made. With a margin
-// m, a heap that replaces its objects settles at m / (m - 1) times its live
-// set, each collection done once the game has made 1 / (m - 1) of that set:
-// at 2, about the live set, inside the backstop's twice its traced part
-// (which lacks what the game made during the marking). Much lower, such a
-// heap reaches the backstop; higher, a game whose garbage fits a tick owes a
-// whole collection every tick.
 constexpr double kDebtMargin = 2.0;
-// The heap's growth in big blocks counts one object for this many bytes.
-// Marking an array takes a unit for each 16-byte element, and an object a
-// few units for its hundred-odd bytes: at 64, a game whose garbage is a few
-// objects holding big arrays owes about what marking and freeing them
-// costs, so its collections end within a tick or two of the drop.
-constexpr int64_t kBytesPerObject = 64;
-// The rate before any collection has measured one: about what a young
-// generation's collection takes for each object of a table whose objects
-// have a few members each.
+constexpr double kByteDebtMargin = 4.0;
 constexpr double kFirstUnitsPerObject = 2.0;
-// A collection that is due (for the heap goal, or a follow-up of dispose
-// methods) owes each tick at least this share of its expected work (its
-// generation's rate times the table's count when it opened), so that it
-// ends within about as many ticks (a quarter of a second at 60 steps a
-// second) however little the game allocates; one that runs late owes one
-// share more each tick. Sixteenths keep each tick a small share of a large
-// heap's collection.
+// Marking an array costs a unit for each 16-byte element.
+constexpr double kFirstUnitsPerByte = 1.0 / 16.0;
+constexpr int64_t kRateHeapFloor = int64_t{4} << 20;
 constexpr double kDueTicks = 16.0;
-// The heap goal: a multiple of what survived the last collection of every
-// generation, and its floors. At 2 the heap's garbage never outgrows its
-// live set; the floors keep a game with a small live set from collecting
-// every generation over and over.
 constexpr int64_t kGoalMultiple = 2;
 constexpr int64_t kHeapGoalFloor = int64_t{64} << 20;
 constexpr int32_t kObjectGoalFloor = 65536;
+constexpr int64_t kGiveBackBytes = int64_t{64} << 20;
+constexpr int32_t kGiveBackTicks = 60;
 
 // The memory manager's big blocks in use.
 int64_t HeapBytes()
@@ -127,39 +51,51 @@ int64_t HeapGrowth()
     return std::max<int64_t>(0, HeapBytes() - GC.heapAtTick + static_cast<int64_t>(threadFreed - GC.threadFreedAtTick));
 }
 
-// Objects' worth the game may allocate while a collection is open before the
+// The objects the game may make while a collection is open before the
 // next tick finishes it whole: twice the generation's live set as marking
-// traced it, counted as the objects marked less every object the game made
-// meanwhile (the barrier marks those), at least kWholeAfterObjects, and at
-// least the whole heap's live set as the last collection of every
-// generation traced it (a young collection walks what it remembers of the
-// older generations, which its own live set does not show; the figure does
-// not grow with garbage, as the table's count would). The generation's
-// figure is its last collection's (the table's count before its first), or
-// the one under way's when larger: so far while it marks, or its own once
-// the marking is done.
-int64_t WholeAfter(int64_t objectsSinceOpen)
+// traced it, at least kWholeAfterObjects and at least the whole heap's live
+// set as the last collection of every generation traced it. The
+// generation's figure is its last collection's (the table's count before
+// its first), or the one under way's when larger: so far while it marks, or
+// its own once the marking is done.
+int64_t WholeAfterObjects()
 {
     const int32_t generation = GC.window.generation;
     // Before its marking, the figure is still the last collection's.
-    const int64_t current =
-        GC.phase == CollectionPhase::Marking ? GC.mark.markedCount - objectsSinceOpen : GC.tracedLive[generation];
+    const int64_t current = GC.phase == CollectionPhase::Marking ? GC_TracedSoFar() : GC.tracedLive[generation];
     return std::max({kWholeAfterObjects, 2 * std::max(static_cast<int64_t>(GC.window.liveAtOpen), current),
                      static_cast<int64_t>(GC.tracedLive[GC_GENERATION_COUNT - 1])});
 }
 
-// Units of work a tick owes for each object made: the collected
-// generation's last rate, or before its first collection the highest rate
-// of any generation (its first collection holds what they held), or before
-// any kFirstUnitsPerObject.
-double DebtRate()
+// The big blocks' growth that stands for as much: what the heap held when
+// the collection opened, at least the heap goal's floor.
+int64_t WholeAfterBytes()
 {
-    double rate = GC.unitsPerObject[GC.window.generation];
-    if (rate > 0.0)
-        return rate;
-    for (const double other : GC.unitsPerObject)
-        rate = std::max(rate, other);
-    return rate > 0.0 ? rate : kFirstUnitsPerObject;
+    return std::max(kHeapGoalFloor, GC.window.heapAtOpen);
+}
+
+// The units of work a tick owes for each object made and for each byte of
+// big blocks grown: the collected generation's last rates, or before its
+// first collection the highest of any generation (its first collection
+// holds what they held), or before any the first rates.
+struct DebtRates {
+    double perObject;
+    double perByte;
+};
+
+DebtRates Rates()
+{
+    const int32_t generation = GC.window.generation;
+    if (GC.unitsPerObject[generation] > 0.0)
+        return {GC.unitsPerObject[generation], GC.unitsPerByte[generation]};
+    DebtRates rates{0.0, 0.0};
+    for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {
+        rates.perObject = std::max(rates.perObject, GC.unitsPerObject[g]);
+        rates.perByte = std::max(rates.perByte, GC.unitsPerByte[g]);
+    }
+    if (rates.perObject <= 0.0)
+        return {kFirstUnitsPerObject, kFirstUnitsPerByte};
+    return rates;
 }
 
 // Sets the heap goal from the collection of every generation that ended
@@ -214,31 +150,36 @@ void OpenCollection(uint64_t added)
         if (forGoal)
             generation = GC_GENERATION_COUNT - 1;
     }
+    GC.unitsBefore += GC.window.units;
     GC.window = MarkWindow{.generation = generation,
                            .tick = GC.tickCounter,
                            .withRoots = true,
                            .tableCount = ObjectTable.count,
                            .addedAtOpen = added,
                            .liveAtOpen = GC.tracedLive[generation] >= 0 ? GC.tracedLive[generation] : ObjectTable.count,
+                           .heapAtOpen = HeapBytes(),
                            .forGoal = forGoal,
                            .followUp = GC.followUpNext};
     GC.followUpNext = false;
     // A collection of every generation measures what survives it.
     GC.goal.measuring = GC.paced && generation == GC_GENERATION_COUNT - 1;
     if (GC.goal.measuring) {
-        GC.goal.heapAtOpen = HeapBytes();
+        GC.goal.heapAtOpen = GC.window.heapAtOpen;
         GC.goal.freed = 0;
     }
     GC.phase = CollectionPhase::Clearing;
 }
 
-// The rate of the collection just swept, or promoted: its units of work for
-// each object the table held when it opened.
+// The rates of the collection just swept, or promoted: its units of work
+// for each object the table held when it opened, and for each byte of big
+// blocks in use then (at least kRateHeapFloor's worth, so that a small heap
+// does not make a few bytes owe a whole collection).
 void NoteRate()
 {
     const MarkWindow& window = GC.window;
-    GC.unitsPerObject[window.generation] =
-        static_cast<double>(window.units) / static_cast<double>(window.tableCount > 0 ? window.tableCount : 1);
+    const auto units = static_cast<double>(window.units);
+    GC.unitsPerObject[window.generation] = units / static_cast<double>(std::max(window.tableCount, 1));
+    GC.unitsPerByte[window.generation] = units / static_cast<double>(std::max(window.heapAtOpen, kRateHeapFloor));
 }
 
 // After the sweep, paced: the measure of a collection of every generation
@@ -246,7 +187,6 @@ void NoteRate()
 // follow-up.
 void NoteEnd(int32_t generation)
 {
-
     const bool disposed = GC.sweep.disposing.count > 0;
     if (GC.goal.measuring) {
         GC.goal.measuring = false;
@@ -292,7 +232,10 @@ bool RunStages(int64_t start, int64_t deadline)
         worked = true;
     }
     if (GC.phase == CollectionPhase::Disposing && mayGoOn()) {
-        GC_DisposeUnreachable(deadline);
+        // Even a collection finished whole runs its dispose methods within
+        // the tick's budget: they are the game's code, and a backlog of them
+        // would be one long step.
+        GC_DisposeUnreachable(deadline < 0 ? start + GC.tickBudget : deadline);
         worked = true;
     }
     if (GC.phase == CollectionPhase::Sweeping && !GC.window.swept && mayGoOn()) {
@@ -302,6 +245,24 @@ bool RunStages(int64_t start, int64_t deadline)
     const bool finish = GC.phase == CollectionPhase::Sweeping && GC.window.swept && mayGoOn();
     GC.window.work += GCTick_Now() - start;
     return finish;
+}
+
+// Gives the system heap's free pages back (the C allocator keeps what the
+// program freed otherwise) once the big blocks in use have stayed far below
+// their peak for kGiveBackTicks ticks: a walk of the allocator's free
+// blocks, for a heap that shrank a long way, not for every tick.
+void GiveBackWhenShrunk(int64_t heap)
+{
+    GC.heapPeak = std::max(GC.heapPeak, heap);
+    if (GC.heapPeak - heap < kGiveBackBytes || heap > GC.heapPeak / 2) {
+        GC.shrunkTicks = 0;
+        return;
+    }
+    if (++GC.shrunkTicks < kGiveBackTicks)
+        return;
+    malloc_trim(0);
+    GC.heapPeak = heap;
+    GC.shrunkTicks = 0;
 }
 
 }  // namespace
@@ -316,17 +277,23 @@ void GC_Tick()
     const uint64_t added = ObjectTable.added;
     if (GC.heapAtTick < 0)
         StartGoal();
-    const int64_t made = static_cast<int64_t>(added - GC.addedAtTick) + HeapGrowth() / kBytesPerObject;
+    const auto madeObjects = static_cast<int64_t>(added - GC.addedAtTick);
+    const int64_t madeBytes = HeapGrowth();
     GC.addedAtTick = added;
-    // What the tick itself frees (a sweep, dispose methods) is not the game's.
+    GC.disposeGrowth = 0;
+    // What the tick itself frees (a sweep, dispose methods) is not the
+    // game's; what its dispose methods allocate is, and the next tick owes
+    // for it.
     struct TickEnd {
         uint64_t freedAtStart;
         ~TickEnd()
         {
             if (GC.goal.measuring)
                 GC.goal.freed += static_cast<int64_t>(MemoryManager_ThreadBigBlockBytesFreed() - freedAtStart);
-            GC.heapAtTick = HeapBytes();
+            const int64_t heap = HeapBytes();
+            GC.heapAtTick = heap - GC.disposeGrowth;
             GC.threadFreedAtTick = GCThread_Record().bigBlockBytesFreed.load(std::memory_order_relaxed);
+            GiveBackWhenShrunk(heap);
         }
     } tickEnd{freedAtStart};
     if (GC.phase == CollectionPhase::Idle) {
@@ -341,27 +308,35 @@ void GC_Tick()
         GC.openDeferred = false;
         OpenCollection(added);
     } else {
-        GC.window.made += made;
+        GC.window.madeObjects += madeObjects;
+        GC.window.madeBytes += madeBytes;
     }
-    const int64_t objectsSinceOpen = static_cast<int64_t>(added - GC.window.addedAtOpen);
-    const int64_t wholeAfter = WholeAfter(objectsSinceOpen);
-    const bool late = ++GC.window.ticks > kTicksBeforeWhole && GC.paced;
-    const bool whole = late && GC.window.made >= wholeAfter;
+    const int64_t wholeAfterObjects = WholeAfterObjects();
+    const int64_t wholeAfterBytes = WholeAfterBytes();
+    // Past its ticks of slices, a collection may be finished whole or run
+    // late, as the game's allocation since it opened says.
+    const bool slicesSpent = ++GC.window.ticks > kTicksBeforeWhole && GC.paced;
+    const bool whole =
+        slicesSpent && (GC.window.madeObjects >= wholeAfterObjects || GC.window.madeBytes >= wholeAfterBytes);
     const int64_t deadline = whole ? -1 : start + GC.tickBudget;
     GC.workLeft = GC.tickWork <= 0 ? INT64_MAX : GC.tickWork;
-    double owed = kDebtMargin * DebtRate() * static_cast<double>(made);
+    const DebtRates rates = Rates();
+    GC.debtPerObject = GC.paced ? kDebtMargin * rates.perObject : 0.0;
+    GC.debtPerByte = GC.paced ? kByteDebtMargin * rates.perByte : 0.0;
+    double owed = GC.debtPerObject * static_cast<double>(madeObjects) + GC.debtPerByte * static_cast<double>(madeBytes);
     // A share of the collection: its expected work over kDueTicks. A
-    // collection for the heap goal, or a follow-up, is due whatever the game
-    // allocates: each tick owes at least a share. One that runs late (half
-    // way to the backstop, or a due one past its kDueTicks: the rate did not
-    // foresee, say, a young collection's walk of what it remembers, or the
-    // dispose methods of a heap of garbage) owes a share more each tick, so
-    // that little is left for a whole finish.
-    const double share = DebtRate() * static_cast<double>(GC.window.tableCount) / kDueTicks;
+    // follow-up of dispose methods, or a collection for the heap goal, is
+    // due whatever the game allocates: each tick owes at least a share. One
+    // that runs late (half way to the backstop, or a due one past its
+    // kDueTicks) owes a share more each tick, so that little is left for a
+    // whole finish.
+    const double share = rates.perObject * static_cast<double>(GC.window.tableCount) / kDueTicks;
     const bool due = GC.window.forGoal || GC.window.followUp;
     if (due)
         owed = std::max(owed, share);
-    if ((late && 2 * GC.window.made >= wholeAfter) || (due && GC.window.ticks > kDueTicks))
+    const bool runsLate =
+        slicesSpent && (2 * GC.window.madeObjects >= wholeAfterObjects || 2 * GC.window.madeBytes >= wholeAfterBytes);
+    if (runsLate || (due && GC.window.ticks > kDueTicks))
         owed = std::max(owed, share * ++GC.window.lateTicks);
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     if (GC.phase == CollectionPhase::Promoting) {
@@ -406,4 +381,9 @@ void GC_SetPaced(bool paced)
 int32_t GC_TickCounter()
 {
     return GC.tickCounter;
+}
+
+int64_t GC_UnitsDone()
+{
+    return GC.unitsBefore + GC.window.units;
 }

@@ -784,6 +784,14 @@ TEST_F(GCTest, AGameEndedInsideADisposeMethodLeavesTheCollectorWorkingForTheNext
         NewObject()->AddMemberObject("dispose", leaving, 6);
         GC_SetNextGeneration(0);
         EXPECT_THROW(c.collect(), LeftTheCollection);
+        // The failed game's own end: its full mark runs (no collection is
+        // left running by the unwind) and disposes what the game dropped.
+        g_dispose = {};
+        DisposableObject();
+        const uint32_t epoch = GC_Epoch();
+        GC_MarkRoots(nullptr);
+        EXPECT_GT(GC_Epoch(), epoch) << "the end's full mark ran";
+        EXPECT_EQ(g_dispose.calls, 1);
         GC_ResetGenerations();
         GC_Shutdown();
 

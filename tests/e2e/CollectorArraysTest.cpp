@@ -1,0 +1,219 @@
+// The collector's work follows what a step allocates, in the real program:
+// the games of tests/e2e/CollectorArrayGame.txt and CollectorDisposeGame.txt
+// run step by step, and a game whose dispose method meets a fatal error.
+//
+// - A live set of objects that each hold a 2,000-element engine array, and
+//   each step 500 plain objects dropped, with 3 more array-holding objects
+//   a step or without them. With a tick budget of no time, each tick does
+//   what the game's allocation owes (GC_UnitsDone counts it): the arrays
+//   add about what marking them costs, not a share of the live set's
+//   arrays, so the work stays within 1.25 times the game's without them,
+//   and the peak stays under twice the live set plus 200 MB.
+// - Dispose methods that allocate a thousand objects each, keep their
+//   object, or throw and catch: every dropped object's method runs within
+//   a few steps of its drop.
+// - A fatal error inside a dispose method: the failed game's end still runs
+//   its full mark.
+// The steps are counted, never timed (bench/collector_arrays.sh runs the
+// games at full size on the real clock and measures the time). Under a
+// sanitizer the games are smaller and shorter.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/GameRun.h"
+#include "vm/GCTesting.h"
+
+// The file's own names, apart from those of the other tests compiled with it.
+namespace collector_arrays_test {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr long kMB = 1024;  // in the kB of /proc
+
+// A field of /proc/self/status in kB.
+long StatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stol(line.substr(key.size()));
+    }
+    return -1;
+}
+
+// The template with its placeholders filled.
+std::string GameText(const char* file, const std::vector<std::pair<const char*, int>>& fills)
+{
+    std::ifstream in(std::string(FARVANE_E2E_DIR "/") + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string game = text.str();
+    for (const auto& [placeholder, value] : fills) {
+        for (size_t at = game.find(placeholder); at != std::string::npos; at = game.find(placeholder))
+            game.replace(at, strlen(placeholder), std::to_string(value));
+    }
+    return game;
+}
+
+struct ArrayRun {
+    int64_t units = 0;  // the ticks' work after the first step
+    long live = 0;      // kB the live set took
+    long peak = 0;      // kB over what the process held before the game
+};
+
+ArrayRun RunArrayGame(int live, int arrays, int steps)
+{
+    GameRun game;
+    game.WriteGame(GameText("CollectorArrayGame.txt", {{"@LIVE@", live},
+                                                       {"@ARRAY@", 2000},
+                                                       {"@PLAIN@", 500},
+                                                       {"@ARRAYS@", arrays},
+                                                       {"@GROW@", 0},
+                                                       {"@GROW_TO@", 0},
+                                                       {"@STEPS@", steps}})
+                       .c_str());
+    const long before = StatusKb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    game.Start();
+    // Each tick does what it owes and no more, whatever the machine's speed.
+    const int64_t budget = GC_TickBudget();
+    GC_SetTickBudget(0);
+    ArrayRun run;
+    EXPECT_EQ(game.Frames(1), 1);
+    run.live = StatusKb("VmRSS") - before;
+    const int64_t unitsAtOne = GC_UnitsDone();
+    EXPECT_EQ(game.Frames(steps - 1), steps - 1);
+    run.units = GC_UnitsDone() - unitsAtOne;
+    run.peak = StatusKb("VmHWM") - before;
+    GC_SetTickBudget(budget);
+    const std::string output = game.Output();
+    EXPECT_NE(output.find("step " + std::to_string(steps) + "\n"), std::string::npos) << output;
+    EXPECT_EQ(game.Finish(), 0);
+    return run;
+}
+
+TEST(CollectorArraysTest, ArraysMadeBesideALiveSetOfArraysCostAboutWhatMarkingThemCosts)
+{
+    const int steps = kSanitized ? 240 : 1200;
+    for (int live : kSanitized ? std::vector<int>{300, 1500} : std::vector<int>{300, 3000, 10000}) {
+        SCOPED_TRACE(std::to_string(live) + " live objects holding arrays");
+        const ArrayRun with = RunArrayGame(live, 3, steps);
+        const ArrayRun without = RunArrayGame(live, 0, steps);
+        EXPECT_LE(with.units * 4, without.units * 5)
+            << "the ticks' work with 3 arrays a step " << with.units << " units, without " << without.units;
+        if (!kSanitized) {
+            EXPECT_LT(with.peak, 2 * with.live + 200 * kMB)
+                << "peak " << with.peak / kMB << " MB, live set " << with.live / kMB << " MB";
+        }
+    }
+}
+
+// The numbers of the game's line "step S made M disposed D calls C".
+bool StepLine(const std::string& output, int step, long* made, long* disposed, long* calls)
+{
+    const std::string head = "step " + std::to_string(step) + " made ";
+    const size_t at = output.find(head);
+    if (at == std::string::npos)
+        return false;
+    return sscanf(output.c_str() + at + head.size(), "%ld disposed %ld calls %ld", made, disposed, calls) == 3;
+}
+
+TEST(CollectorArraysTest, DisposeMethodsThatAllocateKeepTheirObjectOrThrowAllRunSoonAfterTheDrop)
+{
+    const int steps = 600;
+    const int keepers = kSanitized ? 5 : 20;
+    const int throwers = keepers;
+    GameRun game;
+    game.WriteGame(GameText("CollectorDisposeGame.txt",
+                            {{"@KEEPERS@", keepers}, {"@MAKES@", 1000}, {"@THROWERS@", throwers}, {"@STEPS@", steps}})
+                       .c_str());
+    game.Start();
+    ASSERT_EQ(game.Frames(steps), steps);
+    const std::string output = game.Output();
+    EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+    // Every method of an object dropped a second ago (60 steps) has run;
+    // three seconds under a sanitizer, whose checks slow the methods tenfold.
+    constexpr long kLagSteps = kSanitized ? 180 : 60;
+    for (int step : {300, steps}) {
+        long made = 0;
+        long disposed = 0;
+        long calls = 0;
+        ASSERT_TRUE(StepLine(output, step, &made, &disposed, &calls)) << output;
+        EXPECT_EQ(made, static_cast<long>(keepers + throwers) * step);
+        EXPECT_GE(disposed, made - kLagSteps * (keepers + throwers)) << "at step " << step;
+        EXPECT_GE(calls, disposed);
+    }
+    EXPECT_EQ(game.Finish(), 0);
+}
+
+// Drops an object whose dispose method passes an array to abs: a fatal
+// error that unwinds out of the collection running the method.
+const char* const kFatalGame = R"(
+game name="FatalDispose" width=64 height=64 v2=1 info=32768
+code
+.entry scripts_top
+    exit.i
+.entry fail
+    push.i.i 1
+    conv.i.v
+    call.i array_create 1
+    call.i abs 1
+    popz.v
+    exit.i
+end
+code
+.entry o_step
+    push.i 100000
+    conv.i.v
+    call.i @@script_ref@@ 1
+    push.s "dispose"
+    conv.s.v
+    call.i @@NewObject@@ 2
+    popz.v
+    exit.i
+end
+script fail code=fail
+object o_fatal
+    event step 0 code=o_step
+end
+room rm width=64 height=64 speed=60
+    instance o_fatal x=0 y=0
+end
+)";
+
+TEST(CollectorArraysTest, AGameWhoseDisposeMethodMeetsAFatalErrorStillRunsItsEndsFullMark)
+{
+    GameRun game;
+    game.WriteGame(kFatalGame);
+    game.Start();
+    EXPECT_LT(game.Frames(600), 600) << "the error ends the game";
+    EXPECT_NE(game.Output().find("abs argument 1 incorrect type"), std::string::npos) << game.Output();
+    const uint32_t epoch = GC_Epoch();
+    EXPECT_EQ(game.Finish(), 1);
+    EXPECT_GT(GC_Epoch(), epoch) << "the game's end marked from the roots";
+}
+
+}  // namespace
+
+}  // namespace collector_arrays_test
