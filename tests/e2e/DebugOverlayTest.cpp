@@ -158,21 +158,24 @@ TEST(DebugOverlayTest, DebugOnTheCommandLineShowsTheBarsInOrderWithTheTextOverTh
     // After the game file, as a user types it after the default one.
     run.Start({"-debug"});
     EXPECT_EQ(DebugOverlayFlags & DEBUG_OVERLAY_SHOWN, DEBUG_OVERLAY_SHOWN);
-    std::vector<float> overlayRates;
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(run.Frames(1), 1);
-        overlayRates.push_back(DebugOverlay_RealFrameRate());
-    }
     // 30 ms of update from the frame's start, then 30 ms of drawing: 64
     // pixels are 66.7 ms. Where the update bar ends follows how long the
-    // step really took (a loaded machine stretches the sleep), so the draw
-    // bar is looked for where the update bar ends (past the white ticks).
+    // step really took (a loaded machine stretches the sleep, now and then
+    // past the whole scale), so frames run until one whose update bar ends
+    // within it, and the draw bar is looked for there (past the white
+    // ticks).
+    std::vector<float> overlayRates;
+    int updateEnd = 64;
+    while (overlayRates.size() < 3 || (updateEnd >= 64 && overlayRates.size() < 200)) {
+        ASSERT_EQ(run.Frames(1), 1);
+        overlayRates.push_back(DebugOverlay_RealFrameRate());
+        updateEnd = 8;
+        while (updateEnd < 64 &&
+               (Graphics_GetPixel(updateEnd, 18) == kUpdate || Graphics_GetPixel(updateEnd, 18) == kWhite))
+            ++updateEnd;
+    }
     EXPECT_EQ(Graphics_GetPixel(8, 18), kUpdate) << "the update bar first";
-    int updateEnd = 8;
-    while (updateEnd < 64 &&
-           (Graphics_GetPixel(updateEnd, 18) == kUpdate || Graphics_GetPixel(updateEnd, 18) == kWhite))
-        ++updateEnd;
-    ASSERT_LT(updateEnd, 64) << "the step took the whole scale";
+    ASSERT_LT(updateEnd, 64) << "the step took the whole scale in every frame";
     EXPECT_EQ(Graphics_GetPixel(updateEnd, 18), kDraw) << "the draw bar after it";
     // The frame-rate line's glyphs reach into the bars' rows: drawn after
     // them, they stay readable there.
@@ -183,9 +186,9 @@ TEST(DebugOverlayTest, DebugOnTheCommandLineShowsTheBarsInOrderWithTheTextOverTh
     EXPECT_GT(textOverBars, 0);
     // fps_real is the overlay's real rate of the frame before: the frame's
     // work without the pacing wait, not the room's speed.
-    ASSERT_EQ(s_noted.size(), 3u);
-    EXPECT_FLOAT_EQ(static_cast<float>(s_noted[1]), overlayRates[0]);
-    EXPECT_FLOAT_EQ(static_cast<float>(s_noted[2]), overlayRates[1]);
+    ASSERT_EQ(s_noted.size(), overlayRates.size());
+    for (size_t i = 1; i < s_noted.size(); ++i)
+        EXPECT_FLOAT_EQ(static_cast<float>(s_noted[i]), overlayRates[i - 1]) << i;
     EXPECT_LT(overlayRates[1], 1000000.0f / 60000.0f) << "60 ms of work or more";
     EXPECT_EQ(run.Finish(), 0);
 }
