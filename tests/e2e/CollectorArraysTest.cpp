@@ -19,7 +19,6 @@
 // sanitizer the games are smaller and shorter.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,6 +36,7 @@ using memory_games::GameText;
 using memory_games::kMB;
 using memory_games::kSanitized;
 using memory_games::StatusKb;
+using memory_games::StepLine;
 
 struct ArrayRun {
     int64_t units = 0;  // the ticks' work after the first step
@@ -89,16 +89,6 @@ TEST(CollectorArraysTest, ArraysMadeBesideALiveSetOfArraysCostAboutWhatMarkingTh
                 << "peak " << with.peak / kMB << " MB, live set " << with.live / kMB << " MB";
         }
     }
-}
-
-// The numbers of the game's line "step S made M disposed D calls C".
-bool StepLine(const std::string& output, int step, long* made, long* disposed, long* calls)
-{
-    const std::string head = "step " + std::to_string(step) + " made ";
-    const size_t at = output.find(head);
-    if (at == std::string::npos)
-        return false;
-    return sscanf(output.c_str() + at + head.size(), "%ld disposed %ld calls %ld", made, disposed, calls) == 3;
 }
 
 TEST(CollectorArraysTest, DisposeMethodsThatAllocateKeepTheirObjectOrThrowAllRunSoonAfterTheDrop)

@@ -23,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -39,6 +38,7 @@ using memory_games::GameText;
 using memory_games::kMB;
 using memory_games::kSanitized;
 using memory_games::StatusKb;
+using memory_games::StepLine;
 
 // What each object of a step holds (the game's @KIND@).
 enum Kind { kPlain = 0, kRich = 1, kContainers = 2, kArray = 3 };
@@ -81,16 +81,6 @@ std::string ChurnGameText(const Case& c)
                                                {"@HOLD@", c.hold},
                                                {"@LIVE@", c.live / kScale},
                                                {"@ARRAY@", c.array}});
-}
-
-// The numbers of the game's line "step S made M disposed D calls C".
-bool StepLine(const std::string& output, int step, long* made, long* disposed, long* calls)
-{
-    const std::string head = "step " + std::to_string(step) + " made ";
-    const size_t at = output.find(head);
-    if (at == std::string::npos)
-        return false;
-    return sscanf(output.c_str() + at + head.size(), "%ld disposed %ld calls %ld", made, disposed, calls) == 3;
 }
 
 // Runs n steps a few at a time; false once the process holds more than

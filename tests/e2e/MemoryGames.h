@@ -1,9 +1,10 @@
 // What the tests that run a game from a template file and read the process's
 // memory while it runs share: whether a sanitizer is built in (its games are
-// smaller), a field of /proc/self/status, and the template with its
-// placeholders filled.
+// smaller), a field of /proc/self/status, the template with its
+// placeholders filled, and the collector games' step line read back.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -52,6 +53,16 @@ inline std::string GameText(const char* file, const std::vector<std::pair<const 
             game.replace(at, strlen(placeholder), std::to_string(value));
     }
     return game;
+}
+
+// The numbers of the collector games' line "step S made M disposed D calls C".
+inline bool StepLine(const std::string& output, int step, long* made, long* disposed, long* calls)
+{
+    const std::string head = "step " + std::to_string(step) + " made ";
+    const size_t at = output.find(head);
+    if (at == std::string::npos)
+        return false;
+    return sscanf(output.c_str() + at + head.size(), "%ld disposed %ld calls %ld", made, disposed, calls) == 3;
 }
 
 }  // namespace memory_games
