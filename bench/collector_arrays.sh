@@ -24,6 +24,7 @@
 #   the steps (3,600 by default); a run stops at LIMIT_S seconds (600 by
 #   default).
 set -u
+. "$(dirname "$0")/ProcessSamples.sh"
 cores=0,1
 if [ "${1:-}" = --cores ]; then
     cores=$2
@@ -50,10 +51,6 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work" || exit 1
-tick=$(getconf CLK_TCK)
-task_cpu() {
-    awk -v k="$tick" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / k }' "$1/stat" 2>/dev/null
-}
 
 # 12,000 objects {s: a 100 KB string, dispose: a method that counts its
 # calls} held by a global array, dropped at step 120, and 2,000 plain
@@ -230,17 +227,7 @@ for game in "${games[@]}"; do
     start=$(date +%s)
     hwm=0 at1= last= cpu1= cpuN= main= gc= cut=
     while kill -0 "$pid" 2>/dev/null; do
-        rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-        h=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-        [ -n "$h" ] && hwm=$h
-        c=$(task_cpu "/proc/$pid/task/$pid")
-        [ -n "$c" ] && main=$c
-        for task in /proc/"$pid"/task/*; do
-            if [ "$(cat "$task/comm" 2>/dev/null)" = "GC Thread" ]; then
-                c=$(task_cpu "$task")
-                [ -n "$c" ] && gc=$c
-            fi
-        done
+        sample_process "$pid"
         if [ -z "$at1" ] && grep -q '^step 1\b' log.txt; then at1=$rss; cpu1=$main; fi
         if [ -z "$last" ] && grep -q "^step $steps\b" log.txt; then last=$rss; cpuN=$main; fi
         if [ $(($(date +%s) - start)) -ge "$limit" ]; then

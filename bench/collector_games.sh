@@ -23,6 +23,7 @@
 #   LIMIT_S seconds (300 by default) or 4 GB of RSS, whichever comes first,
 #   and its row then says "cut".
 set -u
+. "$(dirname "$0")/ProcessSamples.sh"
 busy=0
 cores=0,1
 while [ $# -gt 0 ]; do
@@ -75,12 +76,6 @@ if [ $busy = 1 ]; then
         loops+=($!)
     done
 fi
-tick=$(getconf CLK_TCK)
-
-# CPU seconds of one task of the program.
-task_cpu() {
-    awk -v k="$tick" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / k }' "$1/stat" 2>/dev/null
-}
 
 printf '%-20s %6s %6s %7s %7s %7s %6s %24s %8s %6s %8s  %s\n' game steps '@1MB' peakMB '@600MB' lastMB last/600 \
     'step ms median/p99/worst' mainCPU ms/stp gcCPU 'made/disposed/calls'
@@ -101,17 +96,7 @@ for game in "${games[@]}"; do
     start=$(date +%s%N)
     hwm=0 at1= at600= last= rss= seen= cut= main= gc=
     while kill -0 "$pid" 2>/dev/null; do
-        rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-        h=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-        [ -n "$h" ] && hwm=$h
-        c=$(task_cpu "/proc/$pid/task/$pid")
-        [ -n "$c" ] && main=$c
-        for task in /proc/"$pid"/task/*; do
-            if [ "$(cat "$task/comm" 2>/dev/null)" = "GC Thread" ]; then
-                c=$(task_cpu "$task")
-                [ -n "$c" ] && gc=$c
-            fi
-        done
+        sample_process "$pid"
         if [ -n "$rss" ]; then
             seen=$rss
             [ -z "$at1" ] && grep -q '^step 1 ' log.txt && at1=$rss

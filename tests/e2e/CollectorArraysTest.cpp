@@ -19,15 +19,12 @@
 // sanitizer the games are smaller and shorter.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "e2e/GameRun.h"
+#include "e2e/MemoryGames.h"
 #include "vm/GCTesting.h"
 
 // The file's own names, apart from those of the other tests compiled with it.
@@ -35,46 +32,11 @@ namespace collector_arrays_test {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-constexpr long kMB = 1024;  // in the kB of /proc
-
-// A field of /proc/self/status in kB.
-long StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stol(line.substr(key.size()));
-    }
-    return -1;
-}
-
-// The template with its placeholders filled.
-std::string GameText(const char* file, const std::vector<std::pair<const char*, int>>& fills)
-{
-    std::ifstream in(std::string(FARVANE_E2E_DIR "/") + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string game = text.str();
-    for (const auto& [placeholder, value] : fills) {
-        for (size_t at = game.find(placeholder); at != std::string::npos; at = game.find(placeholder))
-            game.replace(at, strlen(placeholder), std::to_string(value));
-    }
-    return game;
-}
+using memory_games::GameText;
+using memory_games::kMB;
+using memory_games::kSanitized;
+using memory_games::StatusKb;
+using memory_games::StepLine;
 
 struct ArrayRun {
     int64_t units = 0;  // the ticks' work after the first step
@@ -127,16 +89,6 @@ TEST(CollectorArraysTest, ArraysMadeBesideALiveSetOfArraysCostAboutWhatMarkingTh
                 << "peak " << with.peak / kMB << " MB, live set " << with.live / kMB << " MB";
         }
     }
-}
-
-// The numbers of the game's line "step S made M disposed D calls C".
-bool StepLine(const std::string& output, int step, long* made, long* disposed, long* calls)
-{
-    const std::string head = "step " + std::to_string(step) + " made ";
-    const size_t at = output.find(head);
-    if (at == std::string::npos)
-        return false;
-    return sscanf(output.c_str() + at + head.size(), "%ld disposed %ld calls %ld", made, disposed, calls) == 3;
 }
 
 TEST(CollectorArraysTest, DisposeMethodsThatAllocateKeepTheirObjectOrThrowAllRunSoonAfterTheDrop)

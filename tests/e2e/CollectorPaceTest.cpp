@@ -23,30 +23,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "e2e/GameRun.h"
+#include "e2e/MemoryGames.h"
 
 // The file's own names, apart from those of the other tests compiled with it.
 namespace collector_pace_test {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using memory_games::GameText;
+using memory_games::kMB;
+using memory_games::kSanitized;
+using memory_games::StatusKb;
+using memory_games::StepLine;
 
 // What each object of a step holds (the game's @KIND@).
 enum Kind { kPlain = 0, kRich = 1, kContainers = 2, kArray = 3 };
@@ -70,54 +62,25 @@ void PrintTo(const Case& c, std::ostream* os)
 constexpr int kSteps = kSanitized ? 720 : 1200;
 // A sanitizer's run makes a twentieth of the objects a step.
 constexpr int kScale = kSanitized ? 20 : 1;
-constexpr long kMB = 1024;  // in the kB of /proc
 // What a sanitizer's allocator may keep aside of freed memory (its
 // quarantine, 256 MB by default), above the bound, before a run stops.
 constexpr long kSanitizerAside = 1024 * kMB;
-
-// A field of /proc/self/status in kB.
-long StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stol(line.substr(key.size()));
-    }
-    return -1;
-}
 
 int Objects(const Case& c)
 {
     return std::max(1, c.objects / kScale);
 }
 
-std::string GameText(const Case& c)
+std::string ChurnGameText(const Case& c)
 {
-    std::ifstream file(FARVANE_E2E_DIR "/CollectorChurnGame.txt");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string game = text.str();
-    const std::pair<const char*, int> fills[] = {{"@OBJECTS@", Objects(c)},   {"@STEPS@", kSteps},
-                                                 {"@KIND@", c.kind},          {"@DISPOSABLE@", c.disposable ? 1 : 0},
-                                                 {"@KEEP@", c.keep},          {"@HOLD@", c.hold},
-                                                 {"@LIVE@", c.live / kScale}, {"@ARRAY@", c.array}};
-    for (const auto& [placeholder, value] : fills) {
-        for (size_t at = game.find(placeholder); at != std::string::npos; at = game.find(placeholder))
-            game.replace(at, strlen(placeholder), std::to_string(value));
-    }
-    return game;
-}
-
-// The numbers of the game's line "step S made M disposed D calls C".
-bool StepLine(const std::string& output, int step, long* made, long* disposed, long* calls)
-{
-    const std::string head = "step " + std::to_string(step) + " made ";
-    const size_t at = output.find(head);
-    if (at == std::string::npos)
-        return false;
-    return sscanf(output.c_str() + at + head.size(), "%ld disposed %ld calls %ld", made, disposed, calls) == 3;
+    return GameText("CollectorChurnGame.txt", {{"@OBJECTS@", Objects(c)},
+                                               {"@STEPS@", kSteps},
+                                               {"@KIND@", c.kind},
+                                               {"@DISPOSABLE@", c.disposable ? 1 : 0},
+                                               {"@KEEP@", c.keep},
+                                               {"@HOLD@", c.hold},
+                                               {"@LIVE@", c.live / kScale},
+                                               {"@ARRAY@", c.array}});
 }
 
 // Runs n steps a few at a time; false once the process holds more than
@@ -141,7 +104,7 @@ TEST_P(CollectorPaceTest, MemoryStaysBoundedAndDisposeMethodsRunSoonAfterTheDrop
 {
     const Case& c = GetParam();
     GameRun game;
-    game.WriteGame(GameText(c).c_str());
+    game.WriteGame(ChurnGameText(c).c_str());
     const long before = StatusKb("VmRSS");
     // The peak from here on.
     std::ofstream("/proc/self/clear_refs") << "5";

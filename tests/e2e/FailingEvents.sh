@@ -18,6 +18,7 @@
 # and samples the process.
 # Usage: FailingEvents.sh FARVANE DATAFILE [ROUNDS]   (default 2)
 set -u
+. "$(dirname "$0")/CountingLauncher.sh"
 farvane=$(realpath "$1")
 datafile=$(realpath "$2")
 rounds=${3:-2}
@@ -136,83 +137,7 @@ child() {
     [ "$kind" = roomend ] && printf 'room rm_next width=64 height=64 speed=60\nend\n'
 }
 
-# The launching game: each pass reads its count from launches.ini, writes
-# the count + 1, says the count it read, then launches the next child until
-# the last.
-cat >launcher.txt <<GAME
-game name="Launcher" project="Launcher" width=64 height=64
-code
-.entry o_step
-    push.s "launches.ini"
-    conv.s.v
-    call.i ini_open 1
-    popz.v
-    push.i.i 0
-    conv.i.v
-    push.s "count"
-    conv.s.v
-    push.s "launcher"
-    conv.s.v
-    call.i ini_read_real 3
-    pop.v.v self.count
-    push.v self.count
-    push.i.i 1
-    conv.i.v
-    add.v.v
-    push.s "count"
-    conv.s.v
-    push.s "launcher"
-    conv.s.v
-    call.i ini_write_real 3
-    popz.v
-    call.i ini_close 0
-    popz.v
-    push.s "pass "
-    conv.s.v
-    push.v self.count
-    call.i string 1
-    add.v.v
-$print
-    push.v self.count
-    push.i $games
-    conv.i.v
-    set.v.v lt
-    bf done
-    push.i.i 0
-    conv.i.v
-    push.i.i 0
-    conv.i.v
-    push.s "launched saves"
-    conv.s.v
-    push.s "child"
-    conv.s.v
-    push.v self.count
-    push.i ${#kinds[@]}
-    conv.i.v
-    mod.v.v
-    call.i string 1
-    add.v.v
-    push.s ".win"
-    conv.s.v
-    add.v.v
-    call.i nbg_player_run 4
-    popz.v
-    exit.i
-done:
-    push.s "launched all"
-    conv.s.v
-$print
-    call.i game_end 0
-    popz.v
-    exit.i
-end
-object o_launcher
-    event step 0 code=o_step
-end
-room rm width=64 height=64 speed=1000
-    instance o_launcher x=0 y=0
-end
-GAME
+counting_launcher "$games" ${#kinds[@]} >launcher.txt
 
 for i in "${!kinds[@]}"; do
     child "${kinds[$i]}" >"child$i.txt"

@@ -15,30 +15,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "FreshProcess.h"
 #include "e2e/GameRun.h"
+#include "e2e/MemoryGames.h"
 
 // The file's own names, apart from those of the other tests compiled with it.
 namespace object_bytes_test {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using memory_games::GameText;
+using memory_games::kSanitized;
+using memory_games::StatusKb;
 
 constexpr long kObjects = kSanitized ? 40000 : 200000;
 
@@ -53,37 +43,11 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-// A field of /proc/self/status in kB.
-long StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stol(line.substr(key.size()));
-    }
-    return -1;
-}
-
-std::string GameText(const Case& c)
-{
-    std::ifstream file(FARVANE_E2E_DIR "/ObjectBytesGame.txt");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string game = text.str();
-    const std::pair<const char*, long> fills[] = {{"@OBJECTS@", kObjects}, {"@HOLDER@", c.holder}, {"@STEPS@", 100}};
-    for (const auto& [placeholder, value] : fills) {
-        for (size_t at = game.find(placeholder); at != std::string::npos; at = game.find(placeholder))
-            game.replace(at, strlen(placeholder), std::to_string(value));
-    }
-    return game;
-}
-
 void HeldObjectsStayUnderTheBound(const Case& c)
 {
     GameRun game;
-    game.WriteGame(GameText(c).c_str());
+    game.WriteGame(
+        GameText("ObjectBytesGame.txt", {{"@OBJECTS@", kObjects}, {"@HOLDER@", c.holder}, {"@STEPS@", 100}}).c_str());
     game.Start();
     ASSERT_EQ(game.Frames(2), 2);
     const long before = StatusKb("VmRSS");

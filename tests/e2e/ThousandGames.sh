@@ -20,7 +20,7 @@
 # error once.
 # Usage: ThousandGames.sh FARVANE DATAFILE [GAMES]
 set -u
-. "$(dirname "$0")/LaunchOnFirstRun.sh"
+. "$(dirname "$0")/CountingLauncher.sh"
 farvane=$(realpath "$1")
 datafile=$(realpath "$2")
 games=${3:-1000}
@@ -93,76 +93,9 @@ end
 GAME
 }
 
-# The launching game: each of its passes counts itself in launches.ini and
-# launches child<count mod 4>.win until the count is reached.
-cat >launcher.txt <<GAME
-game name="Launcher" project="Launcher" width=64 height=64
-code
-.entry o_step
-    push.s "launches.ini"
-    conv.s.v
-    call.i ini_open 1
-    popz.v
-    push.i.i 0
-    conv.i.v
-    push.s "count"
-    conv.s.v
-    push.s "launcher"
-    conv.s.v
-    call.i ini_read_real 3
-    pop.v.v self.count
-    push.v self.count
-    push.i.i 1
-    conv.i.v
-    add.v.v
-    push.s "count"
-    conv.s.v
-    push.s "launcher"
-    conv.s.v
-    call.i ini_write_real 3
-    popz.v
-    call.i ini_close 0
-    popz.v
-    push.v self.count
-    push.i $games
-    conv.i.v
-    set.v.v lt
-    bf done
-    push.i.i 0
-    conv.i.v
-    push.i.i 0
-    conv.i.v
-    push.s "launched saves"
-    conv.s.v
-    push.s "child"
-    conv.s.v
-    push.v self.count
-    push.i.i 4
-    conv.i.v
-    mod.v.v
-    call.i string 1
-    add.v.v
-    push.s ".win"
-    conv.s.v
-    add.v.v
-    call.i nbg_player_run 4
-    popz.v
-    exit.i
-done:
-    push.s "launched all"
-    conv.s.v
-$print
-    call.i game_end 0
-    popz.v
-    exit.i
-end
-object o_launcher
-    event step 0 code=o_step
-end
-room rm width=64 height=64 speed=1000
-    instance o_launcher x=0 y=0
-end
-GAME
+# The launching game launches child<count mod 4>.win until the count is
+# reached.
+counting_launcher "$games" 4 >launcher.txt
 
 for n in 0 1 2 3; do
     child $n >child$n.txt
