@@ -1,9 +1,10 @@
 // The collector's record, its switches, its readying for a grown object
 // table, and the stages of a collection in order: opening (a new epoch, the
 // roots queued), the end of the marking, the search for unreachable objects,
-// the dispose methods, the end (statistics, the thread's batch, the
-// promotion walk); a whole collection at once (GC_Collect), the full mark of
-// game end (GC_MarkRoots), and the collector's part in reset and shutdown.
+// the queuing of their dispose methods, the end (statistics, the thread's
+// batch, the promotion walk); a whole collection at once (GC_Collect), the
+// full mark of game end (GC_MarkRoots), and the collector's part in reset
+// and shutdown.
 // GC_Tick (GCTick.cpp) runs the same stages a slice at a time.
 #include "vm/GC.h"
 
@@ -93,21 +94,14 @@ void GC_SearchUnreachable(int64_t deadline)
     if (!GCSweep_FindUnreachable(deadline) || !GCSweep_FindDisposeMethods(deadline))
         return;
     GC.generations[GC.window.generation].lastFreed = GC.sweep.unreachable.count;
-    // A tick runs at least a kDisposeTicks-th of the methods found
-    // (docs/collector.md).
-    constexpr int32_t kDisposeTicks = 4;
-    GC.sweep.disposeRun =
-        DisposeRun{.perTick = std::max(1, (GC.sweep.disposing.count + kDisposeTicks - 1) / kDisposeTicks)};
-    GC.phase = CollectionPhase::Disposing;
+    GC.sweep.kept = 0;
+    GC.phase = CollectionPhase::Queuing;
 }
 
-void GC_DisposeUnreachable(int64_t deadline)
+void GC_QueueDisposing(int64_t deadline)
 {
-    {
-        const CollectingGuard guard;
-        if (!GCSweep_RunDisposeMethods(deadline))
-            return;
-    }
+    if (!GCSweep_QueueDisposing(deadline))
+        return;
     GC.sweep.next = 0;
     GC.phase = CollectionPhase::Sweeping;
 }
@@ -131,7 +125,7 @@ void GC_SettleCollection()
     if (GC.phase == CollectionPhase::Clearing)
         GC.phase = CollectionPhase::Idle;
     if (GC.phase == CollectionPhase::Marking || GC.phase == CollectionPhase::Searching ||
-        GC.phase == CollectionPhase::Disposing) {
+        GC.phase == CollectionPhase::Queuing) {
         GC.hot.incrementalMarking = false;
         GCMark_Drop();
         GC.phase = CollectionPhase::Idle;
@@ -157,11 +151,12 @@ void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
     GCMark_Drain();
     GC_EndMarking(-1);
     GC_SearchUnreachable(-1);
-    GC_DisposeUnreachable(-1);
+    GC_QueueDisposing(-1);
     GCSweep_FreeUnreachable();
     GC.window.work = GCTick_Now() - start;
     GC_EndCollection();
     GC_SettleCollection();
+    GC_RunDisposeMethods(-1);
 }
 
 bool GC_CollectionInProgress()
@@ -181,6 +176,8 @@ void MarkEverything()
     GCRoots_GatherWired(GC.roots.fullMark);
     for (int32_t i = 0; i < GC.roots.fullMark.rootCount; ++i)
         GCMark_Root(GC.roots.fullMark.rootList[i], false);
+    GC_MarkDisposeQueue();
+    GCMark_Drain();
 }
 
 }  // namespace
@@ -193,15 +190,22 @@ bool GC_MarkRoots(NBObjectBase* object)
     // At a game's end or restart the thread's last batch comes back first,
     // so that what it freed is the next game's to reuse.
     GC_ReclaimFreed();
+    // The methods waiting are found again with the rest, and all run now.
+    if (object == nullptr)
+        GC_DropDisposeQueue();
+    {
+        const CollectingGuard guard;
+        MarkEverything();
+        if (object != nullptr)
+            return object->m_markEpoch != GC.hot.epoch;
+        GCSweep_Start(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
+        GCSweep_FindUnreachable(-1);
+        GCSweep_FindDisposeMethods(-1);
+        GC.sweep.kept = 0;
+        GCSweep_QueueDisposing(-1);
+    }
+    GC_RunDisposeMethods(-1);
     const CollectingGuard guard;
-    MarkEverything();
-    if (object != nullptr)
-        return object->m_markEpoch != GC.hot.epoch;
-    GCSweep_Start(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
-    GCSweep_FindUnreachable(-1);
-    GCSweep_FindDisposeMethods(-1);
-    GC.sweep.disposeRun = DisposeRun{};
-    GCSweep_RunDisposeMethods(-1);
     if (GC.sweep.disposing.count > 0) {
         // The game is ending: objects disposed now are freed now too, unless
         // their methods made them reachable again, which a fresh mark tells.
@@ -226,6 +230,7 @@ void GC_ResetGenerations()
         return;
     GC_SettleCollection();
     GC_ReclaimFreed();
+    GC_DropDisposeQueue();
     GC.nextGeneration = 0;
     GC.tickCounter = 0;
     for (GCGeneration& record : GC.generations)
@@ -247,6 +252,7 @@ void GC_Shutdown()
 {
     GC_SettleCollection();
     GC_ReclaimFreed();
+    GC_DropDisposeQueue();
     ObjectTableRecord& table = ObjectTable;
     for (int32_t index = 0; index < table.capacity; ++index) {
         NBObjectBase* object = table.entries[index];

@@ -111,6 +111,7 @@ void GCRoots_Queue(GCGeneration& record, bool withRoots)
         if (record.rootList[i]->m_markEpoch != GC.hot.epoch)
             GCMark_PushAdmitted(record.rootList[i]);
     }
+    GC_MarkDisposeQueue();
 }
 
 void GCRoots_StartWalk(GCGeneration& record)

@@ -73,7 +73,7 @@ struct GrowList {
 // A collection opened by a tick first clears the bitmaps (Clearing). After
 // the sweep of a collection of generation 2 or 3, the promotion and
 // compaction walk (Promoting) ends it.
-enum class CollectionPhase { Idle, Clearing, Marking, Searching, Disposing, Sweeping, Promoting };
+enum class CollectionPhase { Idle, Clearing, Marking, Searching, Queuing, Sweeping, Promoting };
 
 // The collection whose marking spans ticks (incrementalMarking).
 struct MarkWindow {
@@ -228,28 +228,45 @@ struct SweepSearch {
     int32_t nextDisposeCheck = 0;
 };
 
-// The run of the dispose methods found, resumable: every object whose
-// method runs is marked first, with everything it reaches, so that nothing a
-// method can touch is freed (`marked` of them are queued so far); then the
-// methods run in order (`next` is the first yet to run). Between ticks the
-// game cannot reach an unmarked object, so the marking needs no barrier, and
-// a method can only reach marked ones.
-struct DisposeRun {
-    int32_t marked = 0;
-    int32_t next = 0;
-    // The methods a tick runs at least (GCSweep_RunDisposeMethods).
-    int32_t perTick = 1;
-};
-
 struct GCSweepState {
     SweepSearch search;
     // Table indexes found unreachable by the current sweep, and the positions
     // among them whose dispose method runs.
     GCWorkList<int32_t> unreachable;
     GCWorkList<int32_t> disposing;
-    DisposeRun disposeRun;
+    // How many of `disposing` are queued for marking so far: every object
+    // whose method is to run is marked first, with everything it reaches, so
+    // that the sweep frees nothing a method can touch. Between ticks the
+    // game cannot reach an unmarked object, so this marking needs no
+    // barrier.
+    int32_t kept = 0;
     // The position of the unreachable list the freeing goes on from.
     int32_t next = 0;
+};
+
+// The dispose methods waiting to run, oldest first (GCSweep.cpp): objects a
+// collection found unreachable and marked with everything they reach. Each
+// carries OBJECT_FLAG_DISPOSE_QUEUED until its method runs, and until then
+// it is a root of every collection (marked keeping disposed flags), so that
+// the methods run in slices across ticks and collections while nothing they
+// can reach is freed. Items [head, objects.count) wait; an object the game
+// freed meanwhile has left the table, and one made anew in its memory has
+// lost the flag.
+struct DisposeQueue {
+    GCWorkList<NBObjectBase*> objects;
+    int32_t head = 0;
+    // Objects ever queued and ever taken from the queue: when `taken` reaches
+    // `followUpAt`, every method of the last collection that asks for a
+    // follow-up has run, and the next collection is its follow-up, of at
+    // least `followUpGeneration` (-1: none asked).
+    uint64_t queued = 0;
+    uint64_t taken = 0;
+    uint64_t followUpAt = 0;
+    int32_t followUpGeneration = -1;
+    // The methods a tick runs at least, set as each batch comes.
+    int32_t perTick = 0;
+
+    int32_t Waiting() const { return objects.count - head; }
 };
 
 // ---------------------------------------------------------------------------
@@ -364,8 +381,9 @@ struct GCState {
     // before its first.
     int32_t tracedLive[GC_GENERATION_COUNT] = {-1, -1, -1, -1};
     HeapGoal goal;
-    // The collection just ended ran dispose methods, whose objects survive
-    // it: the next one collects at least its generation (GCTick.cpp).
+    // Every dispose method a collection found has run, and their objects
+    // survived it: the next one collects at least its generation
+    // (GCTick.cpp, GCSweep.cpp).
     bool followUpNext = false;
 
     // The generation records and the generation GC_Tick collects next,
@@ -387,6 +405,7 @@ struct GCState {
     GCRootsState roots;
     GCMarkState mark;
     GCSweepState sweep;
+    DisposeQueue disposeQueue;
     PromotionWalk promotion;
 
     // Units of work the current GC_Tick may still do, and those it must
@@ -418,10 +437,10 @@ public:
 // The collection's stages (GC.cpp)
 
 // Brings the collector to rest before other work on the table: a marking,
-// search or run of dispose methods under way is dropped (nothing was freed;
-// the next epoch unmarks everything again, and an object whose method ran
-// keeps its disposed flag, so the method does not run again); a sweep under
-// way is finished.
+// search or queuing of dispose methods under way is dropped (nothing was
+// freed; the next epoch unmarks everything again, and an object queued or
+// whose method ran keeps its flag, so the method does not run twice); a
+// sweep under way is finished. The methods waiting stay queued.
 void GC_SettleCollection();
 // Opens the collection that GC.window names (its generation, tick and roots):
 // a new epoch, the collector thread's batch taken back, the roots queued.
@@ -441,12 +460,12 @@ bool GC_EndMarking(int64_t deadline);
 // only sign of it).
 int64_t GC_TracedSoFar();
 // Goes on with the search for unreachable objects and then for their dispose
-// methods; once both are done, opens the run of the methods. Between ticks
-// nothing can reach the objects listed.
+// methods; once both are done, opens their queuing. Between ticks nothing
+// can reach the objects listed.
 void GC_SearchUnreachable(int64_t deadline);
-// Goes on with the run of the dispose methods; once every one ran, opens the
-// sweep. A method cannot start a collection of its own.
-void GC_DisposeUnreachable(int64_t deadline);
+// Goes on with the queuing of the objects whose dispose method was found;
+// once all are queued, opens the sweep.
+void GC_QueueDisposing(int64_t deadline);
 // After the last object is freed: the collector thread's batch, the
 // statistics, and for generations 2 and 3 the start of the promotion and
 // compaction walk, which the collection waits for before it is over.
@@ -576,13 +595,25 @@ bool GCSweep_FindUnreachable(int64_t deadline);
 // Lists the objects of the unreachable list that have a dispose method, from
 // where the last call stopped; true when the list is done.
 bool GCSweep_FindDisposeMethods(int64_t deadline);
-// Goes on with the run of the dispose methods found (disposeRun) until
-// every method ran (true) or the deadline passes (false). The clock is read
-// after each method, so each call of a tick runs at least its share
-// (disposeRun.perTick); the object is marked disposed before its call, and
-// what the method allocates counts towards the next tick's debt.
-bool GCSweep_RunDisposeMethods(int64_t deadline);
-// Frees what is still unreachable after the dispose methods ran, from
+// Goes on with the marking from the objects whose dispose method was found,
+// in order, and once all are marked queues them (DisposeQueue); true when
+// done, false when the deadline passed first.
+bool GCSweep_QueueDisposing(int64_t deadline);
+// Runs the dispose methods waiting, oldest first: at least the queue's
+// perTick, then more while the tick owes work or until the deadline passes
+// (all of them with -1). Each object is marked disposed before its call;
+// what the methods allocate is the game's, and the next tick owes for it.
+// Once every method of a collection that asks for a follow-up has run, the
+// next collection is its follow-up. A method cannot start a collection.
+void GC_RunDisposeMethods(int64_t deadline);
+// Queues the objects waiting for their dispose methods for marking, as roots
+// that keep disposed flags: the collection under way must not free what
+// their methods can reach.
+void GC_MarkDisposeQueue();
+// Forgets the queue (a game's end or restart): its objects lose the queued
+// flag, so the next search finds them again, undisposed.
+void GC_DropDisposeQueue();
+// Frees what is still unreachable once the dispose methods found are queued, from
 // position `GC.sweep.next` of the list on, until the list is done (true) or,
 // with a deadline, the clock passes it (false): on the collector thread when
 // it is active (function references are deleted here), else at once. Between

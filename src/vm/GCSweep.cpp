@@ -1,7 +1,8 @@
 // Sweeping and freeing: the search of the sweep range for unreachable
-// objects, the search for their dispose methods and the run of those
-// methods (after marking what they can reach), and the freeing of what is
-// still unreachable, handed to the collector thread when it runs.
+// objects, the search for their dispose methods, the queue of those objects
+// (after marking what they can reach) and the run of its methods in slices,
+// and the freeing of what is still unreachable, handed to the collector
+// thread when it runs.
 #include <algorithm>
 #include <bit>
 
@@ -112,33 +113,90 @@ bool GCSweep_FindDisposeMethods(int64_t deadline)
     return done;
 }
 
-bool GCSweep_RunDisposeMethods(int64_t deadline)
+bool GCSweep_QueueDisposing(int64_t deadline)
 {
-    DisposeRun& run = GC.sweep.disposeRun;
     SliceClock clock{deadline};
     for (;;) {
         if (!GCMark_Drain(clock))
             return false;
-        if (run.marked == GC.sweep.disposing.count)
+        if (GC.sweep.kept == GC.sweep.disposing.count)
             break;
         // Kept disposed: marked only from an object about to be disposed.
-        GC.mark.keptStack.Push(GC.sweep.unreachable[GC.sweep.disposing[run.marked++]]);
+        GC.mark.keptStack.Push(GC.sweep.unreachable[GC.sweep.disposing[GC.sweep.kept++]]);
     }
-    // The methods are the game's code, and what they allocate is the game's
-    // allocation, which the next tick owes for. A call costs the collection
-    // some dozens of units; it is charged to the tick besides what its
-    // allocation will owe, so that methods that allocate much do not pay
-    // for more of themselves out of the debt they bring. A tick runs at
-    // least its share of the methods found (disposeRun.perTick), and more
-    // while it owes work or has time left; the clock is read after each.
+    DisposeQueue& queue = GC.disposeQueue;
+    for (int32_t i = 0; i < GC.sweep.disposing.count; ++i) {
+        // The game may have freed the object since the search listed it.
+        NBObjectBase* object = ObjectTable.entries[GC.sweep.unreachable[GC.sweep.disposing[i]]];
+        if (object == nullptr || object->m_creationEpoch == GC.hot.epoch ||
+            (object->m_flags & OBJECT_FLAG_DISPOSE_QUEUED) != 0)
+            continue;
+        object->m_flags |= OBJECT_FLAG_DISPOSE_QUEUED;
+        queue.objects.Push(object);
+        ++queue.queued;
+    }
+    // A tick runs at least a kDisposeTicks-th of what waits once a batch
+    // comes (docs/collector.md): a backlog runs down within that many ticks
+    // of the last batch, and no tick runs all of a large one.
+    constexpr int32_t kDisposeTicks = 4;
+    queue.perTick = (queue.Waiting() + kDisposeTicks - 1) / kDisposeTicks;
+    return true;
+}
+
+namespace {
+
+// The queued object at the head, taken from the queue; null when the game
+// freed it meanwhile (it left the table, or its memory holds a new object
+// without the flag).
+NBObjectBase* TakeQueued()
+{
+    DisposeQueue& queue = GC.disposeQueue;
+    NBObjectBase* object = queue.objects[queue.head++];
+    ++queue.taken;
+    if (queue.head == queue.objects.count)
+        queue.head = queue.objects.count = 0;
+    const int32_t index = object->m_tableIndex;
+    if (index < 0 || index >= ObjectTable.capacity || ObjectTable.entries[index] != object ||
+        (object->m_flags & OBJECT_FLAG_DISPOSE_QUEUED) == 0)
+        return nullptr;
+    object->m_flags &= ~OBJECT_FLAG_DISPOSE_QUEUED;
+    return object;
+}
+
+// Moves the items waiting to the front of the queue once more than half of
+// its length has been taken, so that a queue that never empties stays as
+// long as what waits in it.
+void CompactQueue()
+{
+    DisposeQueue& queue = GC.disposeQueue;
+    if (queue.head < GCWorkList<NBObjectBase*>::kChunkItems || queue.head < queue.Waiting())
+        return;
+    const int32_t waiting = queue.Waiting();
+    for (int32_t i = 0; i < waiting; ++i)
+        queue.objects[i] = queue.objects[queue.head + i];
+    queue.head = 0;
+    queue.objects.count = waiting;
+}
+
+}  // namespace
+
+void GC_RunDisposeMethods(int64_t deadline)
+{
+    DisposeQueue& queue = GC.disposeQueue;
+    if (queue.Waiting() == 0)
+        return;
+    // A call costs some dozens of units of the work the tick owes; it is
+    // charged besides what its allocation will owe, so that methods that
+    // allocate much do not pay for more of themselves out of the debt they
+    // bring. The clock is read after each call.
     constexpr int32_t kCallUnits = 64;
-    const int32_t least = run.next + run.perTick;
+    const CollectingGuard guard;
     ScriptValue method;
-    bool done = true;
-    while (run.next < GC.sweep.disposing.count) {
-        // A method that ran before may have freed this one's object.
-        NBObjectBase* object = ObjectTable.entries[GC.sweep.unreachable[GC.sweep.disposing[run.next++]]];
-        if (object == nullptr || object->m_creationEpoch == GC.hot.epoch)
+    for (int32_t ran = 0; queue.Waiting() > 0; ++ran) {
+        if (deadline >= 0 && ran >= queue.perTick && GC.workOwed <= 0 && GCTick_Now() >= deadline)
+            break;
+        NBObjectBase* object = TakeQueued();
+        if (object == nullptr)
             continue;
         GC_FindDisposeMethod(&method, object);
         if (method.Kind() != KIND_OBJECT)
@@ -155,22 +213,38 @@ bool GCSweep_RunDisposeMethods(int64_t deadline)
         const int64_t grown =
             std::max<int64_t>(0, static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) - heapBefore);
         GC.disposeGrowth += grown;
-        GC.window.units += kCallUnits;
-        if (deadline < 0)
-            continue;
         const double charged = kCallUnits + GC.debtPerObject * static_cast<double>(ObjectTable.added - addedBefore) +
                                GC.debtPerByte * static_cast<double>(grown);
-        const auto units = static_cast<int64_t>(std::min<double>(charged, INT32_MAX));
-        GC.workLeft -= units;
-        GC.workOwed -= units;
-        if (run.next < GC.sweep.disposing.count && run.next >= least &&
-            (GC.workLeft < 0 || (GC.workOwed <= 0 && GCTick_Now() >= deadline))) {
-            done = false;
-            break;
-        }
+        GC.workOwed -= static_cast<int64_t>(std::min<double>(charged, INT32_MAX));
     }
     ReleaseValue(&method);
-    return done;
+    CompactQueue();
+    if (queue.followUpGeneration >= 0 && queue.taken >= queue.followUpAt) {
+        GC.followUpNext = true;
+        GC.nextGeneration = std::max(GC.nextGeneration, queue.followUpGeneration);
+        queue.followUpGeneration = -1;
+    }
+}
+
+void GC_MarkDisposeQueue()
+{
+    const DisposeQueue& queue = GC.disposeQueue;
+    GC.mark.keepDisposed = true;
+    for (int32_t i = queue.head; i < queue.objects.count; ++i) {
+        NBObjectBase* object = queue.objects[i];
+        if ((object->m_flags & OBJECT_FLAG_DISPOSE_QUEUED) != 0 && object->m_tableIndex >= 0 &&
+            object->m_markEpoch != GC.hot.epoch)
+            GCMark_PushAdmitted(object);
+    }
+    GC.mark.keepDisposed = false;
+}
+
+void GC_DropDisposeQueue()
+{
+    DisposeQueue& queue = GC.disposeQueue;
+    while (queue.Waiting() > 0)
+        TakeQueued();
+    queue.followUpGeneration = -1;
 }
 
 bool GCSweep_FreeUnreachable(int64_t deadline)
@@ -187,8 +261,8 @@ bool GCSweep_FreeUnreachable(int64_t deadline)
         units = 1;
         int32_t index = GC.sweep.unreachable[GC.sweep.next++];
         NBObjectBase* object = table.entries[index];
-        // Marked from a disposed object, or made or reused by a dispose
-        // method: alive.
+        // Marked from an object whose dispose method is queued, or made
+        // since the collection opened: alive.
         if (object == nullptr || object->m_markEpoch == GC.hot.epoch || object->m_creationEpoch == GC.hot.epoch)
             continue;
         if (GC.threadedActive && object->m_objectKind != OBJECT_KIND_SCRIPT_REF) {

@@ -29,7 +29,7 @@ void GC_SetTickBudget(int64_t microseconds);
 // GC_Tick may do besides keeping to its time budget, whatever it owes;
 // 0 (at start) leaves the time alone to bound it. Set, it makes what each
 // tick does independent of the machine's speed and load (but for a
-// collection finished whole, and the quarter of the dispose methods found
+// collection finished whole, and the share of the dispose methods waiting
 // that a tick runs whatever its allowance).
 void GC_SetTickWork(int64_t units);
 // The pace kept with the game's allocation (the work a tick owes for what

@@ -183,8 +183,8 @@ void NoteRate()
 }
 
 // After the sweep, paced: the measure of a collection of every generation
-// waits for its batch, and a collection that ran dispose methods has a
-// follow-up.
+// waits for its batch, and a collection that queued dispose methods has a
+// follow-up once they have all run.
 void NoteEnd(int32_t generation)
 {
     const bool disposed = GC.sweep.disposing.count > 0;
@@ -194,8 +194,9 @@ void NoteEnd(int32_t generation)
         GC.goal.keptByDispose = disposed && !GC.window.followUp;
     }
     if (disposed && !GC.window.followUp) {
-        GC.followUpNext = true;
-        GC.nextGeneration = std::max(GC.nextGeneration, generation);
+        DisposeQueue& queue = GC.disposeQueue;
+        queue.followUpAt = queue.queued;
+        queue.followUpGeneration = std::max(queue.followUpGeneration, generation);
     }
 }
 
@@ -231,11 +232,8 @@ bool RunStages(int64_t start, int64_t deadline)
         GC_SearchUnreachable(deadline);
         worked = true;
     }
-    if (GC.phase == CollectionPhase::Disposing && mayGoOn()) {
-        // Even a collection finished whole runs its dispose methods within
-        // the tick's budget: they are the game's code, and a backlog of them
-        // would be one long step.
-        GC_DisposeUnreachable(deadline < 0 ? start + GC.tickBudget : deadline);
+    if (GC.phase == CollectionPhase::Queuing && mayGoOn()) {
+        GC_QueueDisposing(deadline);
         worked = true;
     }
     if (GC.phase == CollectionPhase::Sweeping && !GC.window.swept && mayGoOn()) {
@@ -265,37 +263,12 @@ void GiveBackWhenShrunk(int64_t heap)
     GC.shrunkTicks = 0;
 }
 
-}  // namespace
-
-void GC_Tick()
+// The collection's part of a tick: opens one, or moves the one under way
+// on by what the game allocated since the tick before (madeObjects,
+// madeBytes) and within the tick's budget.
+void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t madeBytes)
 {
-    GC_AssertMainThread();
-    if (!GC.hot.enabled || GC.collecting)
-        return;
-    const int64_t start = GCTick_Now();
-    const uint64_t freedAtStart = MemoryManager_ThreadBigBlockBytesFreed();
-    const uint64_t added = ObjectTable.added;
-    if (GC.heapAtTick < 0)
-        StartGoal();
-    const auto madeObjects = static_cast<int64_t>(added - GC.addedAtTick);
-    const int64_t madeBytes = HeapGrowth();
-    GC.addedAtTick = added;
-    GC.disposeGrowth = 0;
-    // What the tick itself frees (a sweep, dispose methods) is not the
-    // game's; what its dispose methods allocate is, and the next tick owes
-    // for it.
-    struct TickEnd {
-        uint64_t freedAtStart;
-        ~TickEnd()
-        {
-            if (GC.goal.measuring)
-                GC.goal.freed += static_cast<int64_t>(MemoryManager_ThreadBigBlockBytesFreed() - freedAtStart);
-            const int64_t heap = HeapBytes();
-            GC.heapAtTick = heap - GC.disposeGrowth;
-            GC.threadFreedAtTick = GCThread_Record().bigBlockBytesFreed.load(std::memory_order_relaxed);
-            GiveBackWhenShrunk(heap);
-        }
-    } tickEnd{freedAtStart};
+    GC.workOwed = 0;
     if (GC.phase == CollectionPhase::Idle) {
         // A collection opens once the collector thread has finished the
         // batch of the one before, which it would otherwise wait for; paced,
@@ -356,6 +329,44 @@ void GC_Tick()
     if (GC.phase == CollectionPhase::Promoting && (deadline < 0 || GC.workOwed > 0 || GCTick_Now() < deadline) &&
         GCPromote_Walk(deadline))
         NoteRate();
+}
+
+}  // namespace
+
+void GC_Tick()
+{
+    GC_AssertMainThread();
+    if (!GC.hot.enabled || GC.collecting)
+        return;
+    const int64_t start = GCTick_Now();
+    const uint64_t freedAtStart = MemoryManager_ThreadBigBlockBytesFreed();
+    const uint64_t added = ObjectTable.added;
+    if (GC.heapAtTick < 0)
+        StartGoal();
+    const auto madeObjects = static_cast<int64_t>(added - GC.addedAtTick);
+    const int64_t madeBytes = HeapGrowth();
+    GC.addedAtTick = added;
+    GC.disposeGrowth = 0;
+    // What the tick itself frees (a sweep, dispose methods) is not the
+    // game's; what its dispose methods allocate is, and the next tick owes
+    // for it.
+    struct TickEnd {
+        uint64_t freedAtStart;
+        ~TickEnd()
+        {
+            if (GC.goal.measuring)
+                GC.goal.freed += static_cast<int64_t>(MemoryManager_ThreadBigBlockBytesFreed() - freedAtStart);
+            const int64_t heap = HeapBytes();
+            GC.heapAtTick = heap - GC.disposeGrowth;
+            GC.threadFreedAtTick = GCThread_Record().bigBlockBytesFreed.load(std::memory_order_relaxed);
+            GiveBackWhenShrunk(heap);
+        }
+    } tickEnd{freedAtStart};
+    TickCollection(start, added, madeObjects, madeBytes);
+    // The dispose methods waiting run after the collection's work, whatever
+    // stage it is in: they are the game's code, in slices within the
+    // budget, and the collections go on meanwhile.
+    GC_RunDisposeMethods(start + GC.tickBudget);
 }
 
 int64_t GC_TickBudget()

@@ -45,6 +45,9 @@ constexpr uint32_t OBJECT_FLAG_DISPOSED = 2;
 // holds the elements (slot count = length). The interpreter's fast element
 // reads and writes go by it.
 constexpr uint32_t OBJECT_FLAG_ARRAY = 4;
+// Found unreachable with a dispose method that has yet to run: the
+// collector's queue of such objects holds it (GCState.h, DisposeQueue).
+constexpr uint32_t OBJECT_FLAG_DISPOSE_QUEUED = 8;
 // The numbered slot that holds an array's or arguments object's element
 // store (ElementStore).
 constexpr int32_t ELEMENT_STORE_SLOT = 1;

@@ -11,7 +11,8 @@
 //   and the peak stays under twice the live set plus 200 MB.
 // - Dispose methods that allocate a thousand objects each, keep their
 //   object, or throw and catch: every dropped object's method runs within
-//   a few steps of its drop.
+//   a few steps of its drop, no tick runs more than a few steps' methods,
+//   and what they make is freed within some steps.
 // - A fatal error inside a dispose method: the failed game's end still runs
 //   its full mark.
 // The steps are counted, never timed (bench/collector_arrays.sh runs the
@@ -19,6 +20,7 @@
 // sanitizer the games are smaller and shorter.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -100,10 +102,24 @@ TEST(CollectorArraysTest, DisposeMethodsThatAllocateKeepTheirObjectOrThrowAllRun
     game.WriteGame(GameText("CollectorDisposeGame.txt",
                             {{"@KEEPERS@", keepers}, {"@MAKES@", 1000}, {"@THROWERS@", throwers}, {"@STEPS@", steps}})
                        .c_str());
+    const long before = StatusKb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
     game.Start();
     ASSERT_EQ(game.Frames(steps), steps);
+    const long peak = StatusKb("VmHWM") - before;
     const std::string output = game.Output();
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+    // The methods run about as fast as the game drops their objects: no
+    // tick runs a backlog of many steps' methods at once.
+    long most = 0;
+    const size_t at = output.find("most calls between steps ");
+    ASSERT_NE(at, std::string::npos) << output;
+    most = std::stol(output.substr(at + strlen("most calls between steps ")));
+    EXPECT_LE(most, 3L * (keepers + throwers));
+    // What the methods make is garbage within some steps: each step's
+    // 20,000 objects take some 7 MB.
+    if (!kSanitized)
+        EXPECT_LT(peak, 200 * kMB) << "peak " << peak / kMB << " MB over the start";
     // Every method of an object dropped a second ago (60 steps) has run;
     // three seconds under a sanitizer, whose checks slow the methods tenfold.
     constexpr long kLagSteps = kSanitized ? 180 : 60;

@@ -727,6 +727,72 @@ TEST_F(GCTest, DisposeMethodsSpreadOverTicksRunOnceAndKeepWhatTheGameStoresMeanw
     }
 }
 
+// Dispose methods wait in a queue that later collections go on beside: a
+// backlog run a quarter a tick under a budget of no time, while the game
+// drops more garbage and collections end meanwhile. Each method finds the
+// child its object holds still in the table (and that child's own child);
+// each runs once, and once all have run their objects and children go.
+int g_childGone = 0;
+
+void ChildCheckingDisposeRoutine(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
+                                 ScriptValue* args)
+{
+    const ScriptValue* child = self->FindMemberByName("child");
+    if (child == nullptr || child->Kind() != KIND_OBJECT || !InTable(child->obj) ||
+        child->obj->FindMemberByName("inner") == nullptr || !InTable(child->obj->FindMemberByName("inner")->obj))
+        ++g_childGone;
+    DisposeRoutine(result, self, other, argCount, args);
+}
+
+TEST_F(GCTest, ObjectsWaitingForTheirDisposeMethodsKeepWhatTheyReachThroughLaterCollections)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        Restart(threaded);
+        g_dispose = {};
+        g_childGone = 0;
+        constexpr int kDisposable = 64;
+        auto* method = new CScriptRef(0, KIND_UNSET);
+        method->m_nativeRoutine = ChildCheckingDisposeRoutine;
+        std::vector<NBObjectBase*> disposable;
+        for (int i = 0; i < kDisposable; ++i) {
+            NBObjectBase* object = NewObject();
+            NBObjectBase* child = NewObject();
+            child->AddMemberObject("inner", NewObject(), 0);
+            object->AddMemberObject("child", child, 0);
+            object->AddMemberObject("dispose", method, 6);
+            disposable.push_back(object);
+        }
+        GC_SetTickBudget(0);
+        GC_SetPaced(true);
+        GC_SetNextGeneration(0);
+        const int32_t endedBefore = GC_TickCounter();
+        int ticks = 0;
+        int collectionsWhileWaiting = 0;
+        while (g_dispose.calls < kDisposable) {
+            for (int i = 0; i < 50; ++i)
+                NewObject()->AddMemberObject("garbage", NewObject(), 0);
+            const int32_t ended = GC_TickCounter();
+            const int callsBefore = g_dispose.calls;
+            GC_Tick();
+            if (GC_TickCounter() > ended && callsBefore > 0)
+                ++collectionsWhileWaiting;
+            ASSERT_LT(++ticks, 1000);
+        }
+        GC_SetPaced(false);
+        GC_SetTickBudget(kWholeCollectionBudget);
+        EXPECT_GT(GC_TickCounter(), endedBefore);
+        EXPECT_GT(collectionsWhileWaiting, 0) << "collections ended while methods waited";
+        EXPECT_EQ(g_childGone, 0) << "a method found what its object holds freed";
+        EXPECT_EQ(g_dispose.calls, kDisposable);
+        Collect(0);
+        Collect(0);
+        EXPECT_EQ(g_dispose.calls, kDisposable) << "each method ran once";
+        for (NBObjectBase* object : disposable)
+            EXPECT_FALSE(InTable(object));
+    }
+}
+
 TEST_F(GCTest, TheFullMarkAnswersReachabilityAndFreesTheRestWithTheirDisposeMethods)
 {
     NBObjectBase* kept = NewObject();
