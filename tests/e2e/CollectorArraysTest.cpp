@@ -118,8 +118,9 @@ TEST(CollectorArraysTest, DisposeMethodsThatAllocateKeepTheirObjectOrThrowAllRun
     EXPECT_LE(most, 3L * (keepers + throwers));
     // What the methods make is garbage within some steps: each step's
     // 20,000 objects take some 7 MB.
-    if (!kSanitized)
+    if (!kSanitized) {
         EXPECT_LT(peak, 200 * kMB) << "peak " << peak / kMB << " MB over the start";
+    }
     // Every method of an object dropped a second ago (60 steps) has run;
     // three seconds under a sanitizer, whose checks slow the methods tenfold.
     constexpr long kLagSteps = kSanitized ? 180 : 60;
