@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <string>
+
 #include "ConsoleTestSupport.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/CallStack.h"
@@ -111,14 +113,15 @@ TEST_F(InterpreterLimits, CodeAFatalErrorStoppedRunsNoMore)
 // of the code that failed.
 struct Unwound {};
 
-// What the interpreter's pointers were inside the failing built-in.
-CallStackFrame* s_stackInside = nullptr;
+// What the interpreter's pointers were inside the failing built-in: the
+// call stack's top frame is read there, for the unwind takes it away.
+std::string s_stackNameInside;
 const BuiltinFunction* s_builtinInside = nullptr;
 int32_t s_argCountInside = -1;
 
 void F_FailsFatally(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
-    s_stackInside = CallStackTop;
+    s_stackNameInside = CallStackTop != nullptr && CallStackTop->name != nullptr ? CallStackTop->name : "";
     s_builtinInside = VM_CurrentBuiltin;
     s_argCountInside = VM_CurrentArgCount;
     GameEnd_Fatal(1);
@@ -150,8 +153,7 @@ TEST_F(InterpreterLimits, AFatalErrorsUnwindLeavesNoFrameToRead)
     // Inside, the built-in, the script and the run were on the call stack
     // with their arguments; after the unwind nothing points into their
     // frames.
-    ASSERT_NE(s_stackInside, nullptr);
-    EXPECT_STREQ(s_stackInside->name, "fails_fatally");
+    EXPECT_EQ(s_stackNameInside, "fails_fatally");
     EXPECT_NE(s_builtinInside, nullptr);
     EXPECT_EQ(s_argCountInside, 1);
     EXPECT_EQ(CallStackTop, nullptr);
