@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The collector's work against what a step allocates, in the real program:
-# the games of tests/e2e/CollectorArrayGame.txt and CollectorDisposeGame.txt
+# the games of tests/e2e/CollectorArrayGame.txt, CollectorDisposeGame.txt and
+# CollectorDropGame.txt
 # (the test CollectorArraysTest.cpp runs them scaled down), each run by the
 # real program off screen, pinned to two cores, sampled every 0.1 s. For each
 # game one row: the RSS at step 1 (the live set built), the peak RSS
@@ -52,155 +53,6 @@ cleanup() {
 trap cleanup EXIT
 cd "$work" || exit 1
 
-# 12,000 objects {s: a 100 KB string, dispose: a method that counts its
-# calls} held by a global array, dropped at step 120, and 2,000 plain
-# objects a step dropped at once; "step S disposed D" every 60 steps, the
-# game's end at step $steps.
-drop_game() {
-    cat <<GAME
-game name="CollectorDrop" width=64 height=64 v2=1 info=32768
-code
-.entry scripts_top
-    exit.i
-.entry dispose
-    push.v global.disposed
-    push.i.i 1
-    conv.i.v
-    add.v.v
-    pop.v.v global.disposed
-    exit.i
-end
-code
-.entry o_create locals=1
-    push.i.i 0
-    conv.i.v
-    pop.v.v global.steps
-    push.i.i 0
-    conv.i.v
-    pop.v.v global.disposed
-    push.i.i 0
-    conv.i.v
-    push.i 12001
-    conv.i.v
-    call.i array_create 2
-    pop.v.v global.live
-    push.i.i 0
-    conv.i.v
-    pop.v.v local.i
-live:
-    push.v local.i
-    push.i 12000
-    conv.i.v
-    set.v.v lt
-    bf lived
-    push.i 100000
-    conv.i.v
-    push.s "x"
-    conv.s.v
-    call.i string_repeat 2
-    push.s "s"
-    conv.s.v
-    push.i 100000
-    conv.i.v
-    call.i @@script_ref@@ 1
-    push.s "dispose"
-    conv.s.v
-    call.i @@NewObject@@ 4
-    push.v local.i
-    push.v global.live
-    call.i array_set 3
-    popz.v
-    push.v local.i
-    push.i.i 1
-    conv.i.v
-    add.v.v
-    pop.v.v local.i
-    b live
-lived:
-    exit.i
-.entry o_step locals=1
-    push.i.i 0
-    conv.i.v
-    pop.v.v local.i
-make:
-    push.v local.i
-    push.i 2000
-    conv.i.v
-    set.v.v lt
-    bf made
-    push.v local.i
-    push.s "n"
-    conv.s.v
-    call.i @@NewObject@@ 2
-    popz.v
-    push.v local.i
-    push.i.i 1
-    conv.i.v
-    add.v.v
-    pop.v.v local.i
-    b make
-made:
-    push.v global.steps
-    push.i.i 1
-    conv.i.v
-    add.v.v
-    pop.v.v global.steps
-    push.v global.steps
-    push.i 120
-    conv.i.v
-    set.v.v eq
-    bf kept
-    push.i.i 0
-    conv.i.v
-    pop.v.v global.live
-kept:
-    push.v global.steps
-    push.i 60
-    conv.i.v
-    mod.v.v
-    push.i.i 0
-    conv.i.v
-    set.v.v eq
-    push.v global.steps
-    push.i.i 1
-    conv.i.v
-    set.v.v eq
-    or.b.b
-    bf quiet
-    push.s "step "
-    conv.s.v
-    push.v global.steps
-    call.i string 1
-    add.v.v
-    push.s " disposed "
-    conv.s.v
-    add.v.v
-    push.v global.disposed
-    call.i string 1
-    add.v.v
-    call.i show_debug_message 1
-    popz.v
-quiet:
-    push.v global.steps
-    push.i $steps
-    conv.i.v
-    set.v.v eq
-    bf end
-    call.i game_end 0
-    popz.v
-end:
-    exit.i
-end
-script dispose code=dispose
-object o_drop
-    event create code=o_create
-    event step 0 code=o_step
-end
-room rm width=64 height=64 speed=60
-    instance o_drop x=0 y=0
-end
-GAME
-}
 
 printf '%-18s %6s %6s %7s %7s %9s %6s  %s\n' game steps '@1MB' peakMB lastMB 'ms/step' gcCPU 'last line'
 for game in "${games[@]}"; do
@@ -217,7 +69,10 @@ for game in "${games[@]}"; do
         sed -e "s/@KEEPERS@/100/g" -e "s/@MAKES@/1000/g" -e "s/@THROWERS@/100/g" -e "s/@STEPS@/$steps/g" \
             "$e2e/CollectorDisposeGame.txt" >game.txt
         ;;
-    drop) drop_game >game.txt ;;
+    drop)
+        sed -e "s/@LIVE_PLUS_ONE@/12001/g" -e "s/@LIVE@/12000/g" -e "s/@SIZE@/100000/g" -e "s/@STEPS@/$steps/g" \
+            "$e2e/CollectorDropGame.txt" >game.txt
+        ;;
     *) echo "unknown game $game" >&2; exit 2 ;;
     esac
     "$datafile" game.txt game.win >datafile.log 2>&1 || { echo "datafile failed"; cat datafile.log; exit 1; }

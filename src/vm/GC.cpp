@@ -239,7 +239,7 @@ void GC_ResetGenerations()
     GC.addedAtTick = ObjectTable.added;
     GC.heapAtTick = -1;
     GC.goal = HeapGoal{};
-    GC.followUpNext = false;
+    GC.followUpGeneration = -1;
     GC.unitsBefore = -GC.window.units;
     for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {
         GC.unitsPerObject[g] = 0.0;

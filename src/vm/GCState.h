@@ -126,6 +126,10 @@ struct HeapGoal {
     bool keptByDispose = false;  // its dispose methods kept objects that its follow-up frees
     int64_t heapAtOpen = 0;
     int64_t freed = 0;
+    // The turnover (GCTick.cpp): the objects ever entered in the table and
+    // the table's count when the last collection of every generation opened.
+    uint64_t addedAtWhole = 0;
+    int32_t tableAtWhole = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -382,9 +386,9 @@ struct GCState {
     int32_t tracedLive[GC_GENERATION_COUNT] = {-1, -1, -1, -1};
     HeapGoal goal;
     // Every dispose method a collection found has run, and their objects
-    // survived it: the next one collects at least its generation
-    // (GCTick.cpp, GCSweep.cpp).
-    bool followUpNext = false;
+    // survived it: the next one to open is its follow-up, of at least its
+    // generation (-1: none is asked; GCTick.cpp, GCSweep.cpp).
+    int32_t followUpGeneration = -1;
 
     // The generation records and the generation GC_Tick collects next,
     // chosen from their statistics (GCGeneration.cpp); the tick counter
@@ -409,9 +413,12 @@ struct GCState {
     PromotionWalk promotion;
 
     // Units of work the current GC_Tick may still do, and those it must
-    // still do before its deadline counts (GCTick.cpp).
+    // still do before its deadline counts (GCTick.cpp); and those its
+    // dispose methods may take before theirs counts: as much as the tick
+    // owes its collection (GCSweep.cpp).
     int64_t workLeft = 0;
     int64_t workOwed = 0;
+    int64_t disposeOwed = 0;
 
     // Made on first use and never destroyed: a test or a game may end the
     // process with the thread still parked (GCThread.cpp).
@@ -600,8 +607,8 @@ bool GCSweep_FindDisposeMethods(int64_t deadline);
 // done, false when the deadline passed first.
 bool GCSweep_QueueDisposing(int64_t deadline);
 // Runs the dispose methods waiting, oldest first: at least the queue's
-// perTick, then more while the tick owes work or until the deadline passes
-// (all of them with -1). Each object is marked disposed before its call;
+// perTick, then more while the tick owes them work (disposeOwed) or until the
+// deadline passes (all of them with -1). Each object is marked disposed before its call;
 // what the methods allocate is the game's, and the next tick owes for it.
 // Once every method of a collection that asks for a follow-up has run, the
 // next collection is its follow-up. A method cannot start a collection.

@@ -118,6 +118,14 @@ void SettleGoal()
     }
 }
 
+// Where the turnover counts from: a collection of every generation opening,
+// or the game's first tick.
+void StartTurnover()
+{
+    GC.goal.addedAtWhole = ObjectTable.added;
+    GC.goal.tableAtWhole = ObjectTable.count;
+}
+
 // A game's first tick: what it holds then (its loaded data, what its start
 // made) is owed nothing for, and stands for its live set until a collection
 // of every generation measures one, so that a game that starts with a large
@@ -128,6 +136,7 @@ void StartGoal()
     GC.goal.heapBytes = std::max(kHeapGoalFloor, kGoalMultiple * HeapBytes());
     GC.goal.objects = static_cast<int32_t>(
         std::min<int64_t>(INT32_MAX, std::max<int64_t>(kObjectGoalFloor, kGoalMultiple * ObjectTable.count)));
+    StartTurnover();
 }
 
 // True when the heap has reached its goal.
@@ -138,8 +147,21 @@ bool GoalReached()
            ObjectTable.count >= std::max(goal.objects, kObjectGoalFloor);
 }
 
+// True once the game has turned its table over since the last collection
+// of every generation opened: made as many objects as the table held then
+// (at least the goal's floor). Garbage that reached an older generation then
+// goes however little the heap grows: a game that drops its live set and
+// goes on making only short-lived objects, which the young collections
+// free, would otherwise keep it for good.
+bool TurnedOver()
+{
+    const HeapGoal& goal = GC.goal;
+    return ObjectTable.added - goal.addedAtWhole >=
+           static_cast<uint64_t>(std::max(goal.tableAtWhole, kObjectGoalFloor));
+}
+
 // Opens a collection of the next generation, or, paced, of every
-// generation once the heap has reached its goal.
+// generation once the heap has reached its goal or turned over.
 void OpenCollection(uint64_t added)
 {
     int32_t generation = GC.nextGeneration;
@@ -147,9 +169,16 @@ void OpenCollection(uint64_t added)
     if (GC.paced) {
         SettleGoal();
         forGoal = GoalReached();
-        if (forGoal)
+        // A turnover's collection is paced by the allocation alone, like
+        // the young ones: its garbage is no more than the heap held.
+        if (forGoal || TurnedOver())
             generation = GC_GENERATION_COUNT - 1;
     }
+    const bool followUp = GC.followUpGeneration >= 0;
+    generation = std::max(generation, GC.followUpGeneration);
+    GC.followUpGeneration = -1;
+    if (generation == GC_GENERATION_COUNT - 1)
+        StartTurnover();
     GC.unitsBefore += GC.window.units;
     GC.window = MarkWindow{.generation = generation,
                            .tick = GC.tickCounter,
@@ -159,8 +188,7 @@ void OpenCollection(uint64_t added)
                            .liveAtOpen = GC.tracedLive[generation] >= 0 ? GC.tracedLive[generation] : ObjectTable.count,
                            .heapAtOpen = HeapBytes(),
                            .forGoal = forGoal,
-                           .followUp = GC.followUpNext};
-    GC.followUpNext = false;
+                           .followUp = followUp};
     // A collection of every generation measures what survives it.
     GC.goal.measuring = GC.paced && generation == GC_GENERATION_COUNT - 1;
     if (GC.goal.measuring) {
@@ -269,6 +297,7 @@ void GiveBackWhenShrunk(int64_t heap)
 void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t madeBytes)
 {
     GC.workOwed = 0;
+    GC.disposeOwed = 0;
     if (GC.phase == CollectionPhase::Idle) {
         // A collection opens once the collector thread has finished the
         // batch of the one before, which it would otherwise wait for; paced,
@@ -312,6 +341,7 @@ void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t 
     if (runsLate || (due && GC.window.ticks > kDueTicks))
         owed = std::max(owed, share * ++GC.window.lateTicks);
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
+    GC.disposeOwed = GC.workOwed;
     if (GC.phase == CollectionPhase::Promoting) {
         if (GCPromote_Walk(deadline))
             NoteRate();

@@ -732,14 +732,15 @@ void* MemAllocAligned(size_t size, size_t alignment, const char* file, int line,
         return nullptr;
     uintptr_t base = reinterpret_cast<uintptr_t>(underlying);
     uintptr_t start = (base + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
-    if (start - base < 2 * sizeof(uint32_t) && start != base)
+    // The start always moves past the marker words, also when the heap block
+    // is aligned already: an aligned block is then never a heap block of its
+    // own, which realloc would move and so lose the alignment.
+    while (start - base < 2 * sizeof(uint32_t))
         start += alignment;
-    if (start != base) {
-        auto* words = reinterpret_cast<uint32_t*>(start) - 2;
-        words[0] = kAlignedMarker;
-        words[1] = static_cast<uint32_t>(start - base) | 0x80000000u;
-        AlignedBlocks().emplace(reinterpret_cast<void*>(start), underlying);
-    }
+    auto* words = reinterpret_cast<uint32_t*>(start) - 2;
+    words[0] = kAlignedMarker;
+    words[1] = static_cast<uint32_t>(start - base) | 0x80000000u;
+    AlignedBlocks().emplace(reinterpret_cast<void*>(start), underlying);
     if (clear)
         memset(reinterpret_cast<void*>(start), 0, size);
     return reinterpret_cast<void*>(start);

@@ -1,6 +1,7 @@
 // The collector's work follows what a step allocates, in the real program:
-// the games of tests/e2e/CollectorArrayGame.txt and CollectorDisposeGame.txt
-// run step by step, and a game whose dispose method meets a fatal error.
+// the games of tests/e2e/CollectorArrayGame.txt, CollectorDisposeGame.txt
+// and CollectorDropGame.txt run step by step, and a game whose dispose
+// method meets a fatal error.
 //
 // - A live set of objects that each hold a 2,000-element engine array, and
 //   each step 500 plain objects dropped, with 3 more array-holding objects
@@ -13,6 +14,8 @@
 //   object, or throw and catch: every dropped object's method runs within
 //   a few steps of its drop, no tick runs more than a few steps' methods,
 //   and what they make is freed within some steps.
+// - A live set dropped at once, then only short-lived objects: its dispose
+//   methods all run within some hundreds of steps.
 // - A fatal error inside a dispose method: the failed game's end still runs
 //   its full mark.
 // The steps are counted, never timed (bench/collector_arrays.sh runs the
@@ -110,12 +113,13 @@ TEST(CollectorArraysTest, DisposeMethodsThatAllocateKeepTheirObjectOrThrowAllRun
     const std::string output = game.Output();
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
     // The methods run about as fast as the game drops their objects: no
-    // tick runs a backlog of many steps' methods at once.
+    // tick runs more than a few steps' methods (before the queue, a
+    // collection's backlog of a dozen steps' ran at once).
     long most = 0;
     const size_t at = output.find("most calls between steps ");
     ASSERT_NE(at, std::string::npos) << output;
     most = std::stol(output.substr(at + strlen("most calls between steps ")));
-    EXPECT_LE(most, 3L * (keepers + throwers));
+    EXPECT_LE(most, 6L * (keepers + throwers));
     // What the methods make is garbage within some steps: each step's
     // 20,000 objects take some 7 MB.
     if (!kSanitized) {
@@ -133,6 +137,27 @@ TEST(CollectorArraysTest, DisposeMethodsThatAllocateKeepTheirObjectOrThrowAllRun
         EXPECT_GE(disposed, made - kLagSteps * (keepers + throwers)) << "at step " << step;
         EXPECT_GE(calls, disposed);
     }
+    EXPECT_EQ(game.Finish(), 0);
+}
+
+// A live set dropped at once, after which the game makes only objects the
+// young collections free: neither the table nor the heap grows towards its
+// goal, and the dropped objects reached an older generation. They are
+// found all the same, once the game has made as many objects as the table
+// held: every method has run within 300 steps of the drop.
+TEST(CollectorArraysTest, ALiveSetDroppedIsDisposedThoughTheHeapNeverGrowsAgain)
+{
+    const int live = kSanitized ? 2000 : 12000;
+    const int steps = 480;
+    GameRun game;
+    game.WriteGame(GameText("CollectorDropGame.txt",
+                            {{"@LIVE_PLUS_ONE@", live + 1}, {"@LIVE@", live}, {"@SIZE@", 1000}, {"@STEPS@", steps}})
+                       .c_str());
+    game.Start();
+    ASSERT_EQ(game.Frames(steps), steps);
+    const std::string output = game.Output();
+    EXPECT_NE(output.find("step 120 disposed 0\n"), std::string::npos) << "nothing before the drop: " << output;
+    EXPECT_NE(output.find("step 420 disposed " + std::to_string(live) + "\n"), std::string::npos) << output;
     EXPECT_EQ(game.Finish(), 0);
 }
 
