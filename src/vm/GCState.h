@@ -413,12 +413,9 @@ struct GCState {
     PromotionWalk promotion;
 
     // Units of work the current GC_Tick may still do, and those it must
-    // still do before its deadline counts (GCTick.cpp); and those its
-    // dispose methods may take before theirs counts: as much as the tick
-    // owes its collection (GCSweep.cpp).
+    // still do before its deadline counts (GCTick.cpp).
     int64_t workLeft = 0;
     int64_t workOwed = 0;
-    int64_t disposeOwed = 0;
 
     // Made on first use and never destroyed: a test or a game may end the
     // process with the thread still parked (GCThread.cpp).
@@ -607,8 +604,8 @@ bool GCSweep_FindDisposeMethods(int64_t deadline);
 // done, false when the deadline passed first.
 bool GCSweep_QueueDisposing(int64_t deadline);
 // Runs the dispose methods waiting, oldest first: at least the queue's
-// perTick, then more while the tick owes them work (disposeOwed) or until the
-// deadline passes (all of them with -1). Each object is marked disposed before its call;
+// perTick, then more while the tick still owes work or until the deadline
+// passes (all of them with -1). Each object is marked disposed before its call;
 // what the methods allocate is the game's, and the next tick owes for it.
 // Once every method of a collection that asks for a follow-up has run, the
 // next collection is its follow-up. A method cannot start a collection.

@@ -193,7 +193,7 @@ void GC_RunDisposeMethods(int64_t deadline)
     const CollectingGuard guard;
     ScriptValue method;
     for (int32_t ran = 0; queue.Waiting() > 0; ++ran) {
-        if (deadline >= 0 && ran >= queue.perTick && GC.disposeOwed <= 0 && GCTick_Now() >= deadline)
+        if (deadline >= 0 && ran >= queue.perTick && GC.workOwed <= 0 && GCTick_Now() >= deadline)
             break;
         NBObjectBase* object = TakeQueued();
         if (object == nullptr)
@@ -215,7 +215,7 @@ void GC_RunDisposeMethods(int64_t deadline)
         GC.disposeGrowth += grown;
         const double charged = kCallUnits + GC.debtPerObject * static_cast<double>(ObjectTable.added - addedBefore) +
                                GC.debtPerByte * static_cast<double>(grown);
-        GC.disposeOwed -= static_cast<int64_t>(std::min<double>(charged, INT32_MAX));
+        GC.workOwed -= static_cast<int64_t>(std::min<double>(charged, INT32_MAX));
     }
     ReleaseValue(&method);
     CompactQueue();

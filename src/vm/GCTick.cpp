@@ -297,7 +297,6 @@ void GiveBackWhenShrunk(int64_t heap)
 void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t madeBytes)
 {
     GC.workOwed = 0;
-    GC.disposeOwed = 0;
     if (GC.phase == CollectionPhase::Idle) {
         // A collection opens once the collector thread has finished the
         // batch of the one before, which it would otherwise wait for; paced,
@@ -341,7 +340,6 @@ void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t 
     if (runsLate || (due && GC.window.ticks > kDueTicks))
         owed = std::max(owed, share * ++GC.window.lateTicks);
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
-    GC.disposeOwed = GC.workOwed;
     if (GC.phase == CollectionPhase::Promoting) {
         if (GCPromote_Walk(deadline))
             NoteRate();

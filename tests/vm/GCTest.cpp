@@ -1905,8 +1905,10 @@ TEST_F(GCTest, PacedTicksOweForTheBigBlocksTheGameAllocates)
             if (tick >= kTicks / 2)
                 late = std::max(late, static_cast<int64_t>(MemoryManager_HeapBytesInUse()) - before);
         }
-        EXPECT_LT(late, 12 * kPerTickBytes) << "big blocks in use over the last half: " << late;
-        EXPECT_GE(g_dispose.calls, (kTicks - 6) * kPerTick);
+        // Some ticks' worth wait in the dispose queue (a quarter of it runs
+        // a tick), and as many again for the collection that frees them.
+        EXPECT_LE(late, 14 * kPerTickBytes) << "big blocks in use over the last half: " << late;
+        EXPECT_GE(g_dispose.calls, (kTicks - 8) * kPerTick);
         GC_SetPaced(false);
         GC_SetTickBudget(kWholeCollectionBudget);
     }
@@ -1918,8 +1920,10 @@ TEST_F(GCTest, PacedTicksOweForTheBigBlocksTheGameAllocates)
 // small (its first tick saw the global object alone) grows 70,000
 // disposable objects, which are promoted to generation 2, and then drops
 // them while it makes a few objects a tick: the table is past its goal, so
-// the next collection is of every generation; it runs their dispose methods
-// and keeps the objects, and its follow-up frees them.
+// the next collection is of every generation; it queues their dispose
+// methods, which run within four ticks while a young collection goes on,
+// and the follow-up that opens once that one has ended frees them (some 50
+// to 70 ticks in all, as the order of the tests leaves the rates).
 TEST_F(GCTest, GarbageOfAnOlderGenerationIsDisposedAndFreedOnceTheTableReachesItsGoal)
 {
     constexpr int kDropped = 70000;
@@ -1937,7 +1941,7 @@ TEST_F(GCTest, GarbageOfAnOlderGenerationIsDisposedAndFreedOnceTheTableReachesIt
         ASSERT_EQ(GC_NextGeneration(), 0);
         GlobalObject->AddMemberReal("old", 0, 0);
         int ticks = 0;
-        for (; ticks < 60 && (g_dispose.calls < kDropped || ObjectTable.count > 1000); ++ticks) {
+        for (; ticks < 100 && (g_dispose.calls < kDropped || ObjectTable.count > 1000); ++ticks) {
             for (int i = 0; i < 20; ++i)
                 NewObject();
             GC_Tick();
