@@ -114,12 +114,15 @@ TEST(CollectorArraysTest, DisposeMethodsThatAllocateKeepTheirObjectOrThrowAllRun
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
     // The methods run about as fast as the game drops their objects: no
     // tick runs more than a few steps' methods (before the queue, a
-    // collection's backlog of a dozen steps' ran at once).
+    // collection's backlog of a dozen steps' ran at once). Under a
+    // sanitizer a step's few methods are too few to tell.
     long most = 0;
     const size_t at = output.find("most calls between steps ");
     ASSERT_NE(at, std::string::npos) << output;
     most = std::stol(output.substr(at + strlen("most calls between steps ")));
-    EXPECT_LE(most, 6L * (keepers + throwers));
+    if (!kSanitized) {
+        EXPECT_LE(most, 6L * (keepers + throwers));
+    }
     // What the methods make is garbage within some steps: each step's
     // 20,000 objects take some 7 MB.
     if (!kSanitized) {
