@@ -194,9 +194,9 @@ struct GCGeneration {
 // Puts a non-null object into generation g's remembered set (the loader
 // files the global object in the oldest).
 void GC_AddToRememberedSet(int32_t generation, NBObjectBase* object);
-// Widens generation g's slot range to cover the object-table index (a new
-// object is in generation 0).
-void GC_NoteSlot(int32_t generation, int32_t index);
+// A new object entered at its table index: generation 0's slot range widened
+// to cover it, and a promotion walk under way leaves it young.
+void GC_NoteNewObject(NBObjectBase* object);
 
 // Records that `holder` now refers to `target`: when collection is on, both
 // are given and the target is younger, the target joins its generation's

@@ -171,6 +171,18 @@ void GC_NoteSlot(int32_t generation, int32_t index)
     GC.generations[generation].NoteSlot(index);
 }
 
+void GC_NoteNewObject(NBObjectBase* object)
+{
+    GC.generations[0].NoteSlot(object->m_tableIndex);
+    // A promotion walk under way promotes what was made before it. An object
+    // made meanwhile where the walk has yet to pass counts as done already,
+    // like one made below it: promoted, it would hold old what was made
+    // beside it below the walk and stays young, through a store no barrier
+    // saw as old to young (an array's elements, a new object's members).
+    if (GC.phase == CollectionPhase::Promoting && object->m_tableIndex >= GC.promotion.next)
+        object->m_rememberedIn |= kPromotedAhead;
+}
+
 int32_t GC_NextGeneration()
 {
     return GC.nextGeneration;

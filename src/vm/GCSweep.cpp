@@ -21,7 +21,7 @@ void GCSweep_Start(int32_t generation, int32_t lowest, int32_t highest)
     GC.sweep.disposing.count = 0;
     GC.sweep.search = SweepSearch{.generation = generation,
                                   .lowest = std::max(lowest, 0),
-                                  .highest = std::min(highest, GC.mark.bitCount - 1),
+                                  .highest = std::min(highest, GC.mark.bitmap.Bits() - 1),
                                   .entryCount = ObjectTable.count};
     GC.sweep.search.nextWord = GC.sweep.search.lowest >> 5;
 }
@@ -62,12 +62,15 @@ bool GCSweep_FindUnreachable(int64_t deadline)
             const int32_t index = (word << 5) + std::countr_zero(unmarked);
             unmarked &= unmarked - 1;
             NBObjectBase* object = table.entries[index];
-            if (object == nullptr)
+            // Made since the marking ended: alive, and not among the entries
+            // the search counts (counted, it would end the search before the
+            // last of them).
+            if (object == nullptr || object->m_creationEpoch == GC.hot.epoch)
                 continue;
             ++search.seen;
             ++units;
-            // Marked without a bit: made after the mark's start (into a slot
-            // past the bitmap's size at that time, or after the marking).
+            // Marked without a bit: made during the marking into a slot past
+            // the bitmap's size at its start.
             if (object->m_markEpoch == GC.hot.epoch || object->m_generation > search.generation ||
                 object->m_objectKind == OBJECT_KIND_INSTANCE)
                 continue;

@@ -41,6 +41,9 @@ void GC_SetPaced(bool paced);
 
 // Generation g's record (0-3), to read.
 const GCGeneration& GC_Generation(int32_t generation);
+// Widens generation g's slot range to cover the object-table index, for an
+// object a test has placed in an older generation.
+void GC_NoteSlot(int32_t generation, int32_t index);
 // The generation GC_Tick collects next; setting it makes the next collection
 // opened be of that generation.
 int32_t GC_NextGeneration();

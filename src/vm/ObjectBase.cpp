@@ -131,9 +131,8 @@ NBObjectBase::~NBObjectBase()
 CScriptRef::CScriptRef(int32_t slotCount, uint32_t defaultSlotKind) : NBObjectBase(slotCount, defaultSlotKind)
 {
     m_objectKind = OBJECT_KIND_SCRIPT_REF;
-    int32_t index = ObjectTable_Add(this);
-    if (GC_Enabled() && index >= 0)
-        GC_NoteSlot(0, index);
+    if (ObjectTable_Add(this) >= 0 && GC_Enabled())
+        GC_NoteNewObject(this);
 }
 
 CScriptRef::~CScriptRef()
@@ -185,7 +184,7 @@ NBObjectBase* NBObjectBase::Alloc(int32_t slotCount, uint32_t defaultSlotKind, b
     object->m_markEpoch = GC_NewObjectEpoch();
     object->m_creationEpoch = GC_NewObjectEpoch();
     if (GC_Enabled() && index >= 0)
-        GC_NoteSlot(0, index);
+        GC_NoteNewObject(object);
     return object;
 }
 

@@ -987,6 +987,111 @@ TEST_F(GCTest, AStoreDuringAPromotionSpreadOverTicksKeepsTheYoungObjectRemembere
     }
 }
 
+// Garbage is freed by the collection whose marking it was made before or
+// during, wherever it lies, while the game makes objects at every tick of a
+// collection spread over ticks: garbage made during the marking, which grows
+// the table past the slots it had when the marking began, and garbage at the
+// top of the table while the game's new objects fill the holes below it
+// during the search for unreachable objects. Those new objects live, and
+// the search does not count them among the entries it looks for: counted,
+// they ended it before the last garbage.
+TEST_F(GCTest, GarbageIsFreedWhateverTheGameMakesDuringACollectionSpreadOverTicks)
+{
+    struct Case {
+        const char* name;
+        int32_t whileMarking;
+        int32_t afterMarking;
+        int64_t tickWork;  // the search outpaced by what the game makes, or the grown table's slots
+    };
+    for (const Case& c : {Case{"made while marking", 40, 0, 4096}, Case{"made after the marking", 0, 40, 64}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::vector<NBObjectBase*> holes;
+        for (int i = 0; i < 4000; ++i) {
+            StoreElement(GlobalObject, "kept", i, ObjectValue(NewObject()));
+            holes.push_back(NewObject());
+        }
+        for (int i = 0; i < 500; ++i)
+            NewObject();  // garbage at the top
+        for (NBObjectBase* object : holes)
+            NBObjectBase::FreeWithoutDispose(object, false);
+        const int32_t before = ObjectTable.count;
+        const int32_t capacity = ObjectTable.capacity;
+        GC_SetTickBudget(0);
+        GC_SetTickWork(c.tickWork);
+        GC_SetNextGeneration(0);
+        int32_t alive = 0;
+        GC_Tick();
+        ASSERT_TRUE(GC_CollectionInProgress());
+        for (int ticks = 0; GC_CollectionInProgress(); ++ticks) {
+            ASSERT_LT(ticks, 100000);
+            const bool marking = GC.phase == CollectionPhase::Clearing || GC.phase == CollectionPhase::Marking;
+            int32_t count = marking ? c.whileMarking : c.afterMarking;
+            // The table, as large as earlier tests left it, grows at once.
+            if (ticks == 0 && count > 0 && marking)
+                count += ObjectTable.capacity - ObjectTable.count;
+            for (int i = 0; i < count; ++i)
+                NewObject();
+            alive += marking ? 0 : count;
+            GC_Tick();
+        }
+        if (c.whileMarking > 0) {
+            ASSERT_GT(ObjectTable.capacity, capacity) << "the table grew while the marking went on";
+        }
+        EXPECT_EQ(ObjectTable.count, before - 500 + alive);
+    }
+}
+
+// Objects made while a promotion walk is spread over ticks stay young
+// wherever their entries fall. One made where the walk has yet to pass,
+// holding through an array one made below the walk (a store that no barrier
+// sees between the two), is not promoted away from what it holds: a
+// collection of generation 0 still finds the held object.
+TEST_F(GCTest, ObjectsMadeDuringAPromotionWalkStayYoungBesideWhatTheyHold)
+{
+    for (int i = 0; i < 3000; ++i) {
+        StoreElement(GlobalObject, "kept", i, ObjectValue(NewObject()));
+        NewObject();  // garbage
+    }
+    GC_SetTickBudget(0);
+    GC_SetTickWork(64);
+    GC_SetNextGeneration(2);
+    const int32_t finished = GC_TickCounter();
+    while (GC_TickCounter() == finished)
+        GC_Tick();
+    for (int i = 0; i < 20; ++i)
+        GC_Tick();
+    ASSERT_TRUE(GC_CollectionInProgress()) << "the walk is under way";
+    NBObjectBase* below = nullptr;
+    NBObjectBase* ahead = nullptr;
+    for (int i = 0; i < 6000 && (below == nullptr || ahead == nullptr); ++i) {
+        NBObjectBase* object = NewObject();
+        NBObjectBase*& side = object->m_tableIndex < GC.promotion.next ? below : ahead;
+        if (side == nullptr)
+            side = object;
+    }
+    ASSERT_NE(below, nullptr);
+    ASSERT_NE(ahead, nullptr);
+    below->AddMemberReal("number", 7, 0);
+    ScriptValue array = KindValue(KIND_UNSET, 0);
+    const ScriptValue element = ObjectValue(below);
+    SetIndexedValue(&array, &element, 0);
+    *ahead->GetMemberByName("a") = array;
+    ReleaseValue(&array);
+    StoreElement(GlobalObject, "holder", 0, ObjectValue(ahead));
+    while (GC_CollectionInProgress())
+        GC_Tick();
+    GC_SetTickWork(0);
+    GC_SetTickBudget(kWholeCollectionBudget);
+    EXPECT_EQ(ahead->m_generation, 0);
+    EXPECT_EQ(below->m_generation, 0);
+
+    Collect(0);
+    ASSERT_TRUE(InTable(below));
+    EXPECT_NE(below->FindMemberByName("number"), nullptr);
+}
+
 // Objects the game makes while a collection is spread over ticks, held only
 // by the root stack, survive it whatever stage it is in, the second marking
 // of the roots included; once dropped, the next collection frees them.
