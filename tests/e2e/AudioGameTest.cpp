@@ -623,7 +623,11 @@ TEST(AudioGameTest, AGameWithoutTheEnginePlaysItsSoundThroughTheLegacyLayer)
         WriteWave(wave, samples);
         run.WriteGame(LegacyGame(wave, added).c_str());
         const std::string mix = run.Folder() + "/mix.raw";
-        std::optional<DiskDriver> disk(mix);
+        // In real time: a device that mixes as fast as it can plays the
+        // tenth of a second whole within a few milliseconds, which a loaded
+        // machine may let pass between the create event's sound_play and
+        // its sound_isplaying.
+        std::optional<DiskDriver> disk(std::in_place, mix, true);
         run.Start();
         EXPECT_EQ(run.Frames(1), 1);
         EXPECT_FALSE(Audio_IsEngineActive());
