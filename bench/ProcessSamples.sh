@@ -1,6 +1,30 @@
-# Sourced by the benchmark scripts that sample a running program through
-# /proc: its memory and the CPU time of its main and collector threads.
+# Sourced by the benchmark scripts that run games in the real program and
+# sample it through /proc: a folder to work in, a game started there, its
+# memory and the CPU time of its main and collector threads.
 tick=$(getconf CLK_TCK)
+
+# Moves into a new folder, $work, removed at exit once the program started
+# there last ($pid), if it still runs, is killed. Called after the script
+# has made its arguments' paths full.
+enter_work_folder() {
+    work=$(mktemp -d)
+    pid=
+    trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+    cd "$work" || exit 1
+}
+
+# Makes game.win of game.txt in $work and starts the real program ($farvane)
+# on it off screen in the background, through the words given (taskset -c
+# CORES) if any: its output in log.txt, its id in pid.
+start_game() {
+    "$datafile" game.txt game.win >datafile.log 2>&1 || { echo "datafile failed" >&2; cat datafile.log >&2; exit 1; }
+    HOME="$work" XDG_DATA_HOME="$work/save" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+        "$@" "$farvane" -game "$work/game.win" -noaudio >log.txt 2>&1 &
+    pid=$!
+}
+
+# kB as whole MB, or - for none.
+mb() { [ -n "$1" ] && echo $(($1 / 1024)) || echo -; }
 
 # CPU seconds of one task of the program.
 task_cpu() {

@@ -43,15 +43,7 @@ if [ ${#games[@]} -eq 0 ]; then
     for live in 300 3000 10000 32000; do games+=("arrays:$live:3" "arrays:$live:0"); done
     games+=(arrays:32000:3:30 arrays:32000:0:30 dispose drop)
 fi
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
+enter_work_folder
 
 
 printf '%-18s %6s %6s %7s %7s %9s %6s  %s\n' game steps '@1MB' peakMB lastMB 'ms/step' gcCPU 'last line'
@@ -75,10 +67,7 @@ for game in "${games[@]}"; do
         ;;
     *) echo "unknown game $game" >&2; exit 2 ;;
     esac
-    "$datafile" game.txt game.win >datafile.log 2>&1 || { echo "datafile failed"; cat datafile.log; exit 1; }
-    HOME="$work" XDG_DATA_HOME="$work/save" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-        taskset -c "$cores" "$farvane" -game "$work/game.win" -noaudio >log.txt 2>&1 &
-    pid=$!
+    start_game taskset -c "$cores"
     start=$(date +%s)
     hwm=0 at1= last= cpu1= cpuN= main= gc= cut=
     while kill -0 "$pid" 2>/dev/null; do
@@ -99,7 +88,6 @@ for game in "${games[@]}"; do
     perstep=-
     [ -n "$cpu1" ] && [ "${reached:-1}" -gt 1 ] &&
         perstep=$(awk -v a="$cpu1" -v b="$cpuN" -v n="$reached" 'BEGIN { printf "%.2f", 1000 * (b - a) / (n - 1) }')
-    mb() { [ -n "$1" ] && echo $(($1 / 1024)) || echo -; }
     printf '%-18s %6s %6s %7s %7s %9s %6s  %s %s\n' "$game" "${reached:-0}" "$(mb "$at1")" "$(mb "$hwm")" \
         "$(mb "$last")" "$perstep" "${gc:--}" "$(grep -E '^(step|times) ' log.txt | tail -2 | tr '\n' ' ')" "$cut"
 done

@@ -89,10 +89,7 @@ for game in "${games[@]}"; do
     sed -e "s/@OBJECTS@/$objects/g" -e "s/@STEPS@/$n/g" -e "s/@KIND@/$kind/g" \
         -e "s/@DISPOSABLE@/$disposable/g" -e "s/@KEEP@/$keep/g" -e "s/@HOLD@/$hold/g" \
         -e "s/@LIVE@/$live/g" -e "s/@ARRAY@/$array/g" "$template" >game.txt
-    "$datafile" game.txt game.win >datafile.log 2>&1 || { echo "datafile failed"; cat datafile.log; exit 1; }
-    HOME="$work" XDG_DATA_HOME="$work/save" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-        taskset -c "$cores" "$farvane" -game "$work/game.win" -noaudio >log.txt 2>&1 &
-    pid=$!
+    start_game taskset -c "$cores"
     start=$(date +%s%N)
     hwm=0 at1= at600= last= rss= seen= cut= main= gc=
     while kill -0 "$pid" 2>/dev/null; do
@@ -120,7 +117,6 @@ for game in "${games[@]}"; do
     times=$(grep '^times ' log.txt | awk '{ printf "%.1f/%.1f/%.1f", $3 / 1000, $5 / 1000, $7 / 1000 }')
     ratio=-
     [ -n "$at600" ] && [ -n "$last" ] && ratio=$(awk -v a="$at600" -v b="$last" 'BEGIN { printf "%.2f", b / a }')
-    mb() { [ -n "$1" ] && echo $(($1 / 1024)) || echo -; }
     perstep=-
     [ -n "$main" ] && [ -n "$reached" ] && perstep=$(awk -v c="$main" -v n="$reached" 'BEGIN { printf "%.2f", 1000 * c / n }')
     printf '%-20s %6s %6s %7s %7s %7s %6s %24s %8s %6s %8s  %s %s\n' "$game" "${reached:-0}" "$(mb "$at1")" "$(mb "$hwm")" \

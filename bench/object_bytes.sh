@@ -9,28 +9,18 @@
 #
 # Usage: bench/object_bytes.sh FARVANE DATAFILE [N]   (N: 200,000 by default)
 set -u
+. "$(dirname "$0")/ProcessSamples.sh"
 [ $# -ge 2 ] || { echo "usage: $0 FARVANE DATAFILE [N]" >&2; exit 2; }
 farvane=$(realpath "$1")
 datafile=$(realpath "$2")
 objects=${3:-200000}
 template=$(realpath "$(dirname "$0")/../tests/e2e/ObjectBytesGame.txt")
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
+enter_work_folder
 
 # The game's RSS in kB at its "held" line.
 held_rss() {
     sed -e "s/@OBJECTS@/$1/g" -e "s/@HOLDER@/$2/g" -e "s/@STEPS@/3000/g" "$template" >game.txt
-    "$datafile" game.txt game.win >datafile.log 2>&1 || { cat datafile.log >&2; exit 1; }
-    HOME="$work" XDG_DATA_HOME="$work/save" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-        "$farvane" -game "$work/game.win" -noaudio >log.txt 2>&1 &
-    pid=$!
+    start_game
     rss=
     while kill -0 "$pid" 2>/dev/null; do
         if grep -q '^held' log.txt; then

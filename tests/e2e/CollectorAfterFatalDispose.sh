@@ -14,11 +14,7 @@
 # Usage: CollectorAfterFatalDispose.sh FARVANE DATAFILE
 set -u
 . "$(dirname "$0")/LaunchOnFirstRun.sh"
-farvane=$(realpath "$1")
-datafile=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+. "$(dirname "$0")/WorkFolder.sh"
 
 # Pushes a new object {dispose: script n}.
 disposable() {

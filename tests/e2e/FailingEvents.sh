@@ -19,14 +19,10 @@
 # Usage: FailingEvents.sh FARVANE DATAFILE [ROUNDS]   (default 2)
 set -u
 . "$(dirname "$0")/CountingLauncher.sh"
-farvane=$(realpath "$1")
-datafile=$(realpath "$2")
+. "$(dirname "$0")/WorkFolder.sh"
 rounds=${3:-2}
 kinds=(http dialog audio dispose draw alarm roomend gameend)
 games=$((rounds * ${#kinds[@]}))
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
 
 print='    call.i show_debug_message 1
     popz.v'

@@ -23,11 +23,8 @@
 # Usage: FatalErrorEnd.sh FARVANE DATAFILE [ROW]
 set -u
 . "$(dirname "$0")/LaunchOnFirstRun.sh"
-farvane=$(realpath "$1")
-datafile=$(realpath "$2")
+. "$(dirname "$0")/WorkFolder.sh"
 only=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # name, format version, collection flag, event, error, run, exit code
 rows=(

@@ -11,11 +11,7 @@
 # Usage: SignalEnd.sh FARVANE DATAFILE
 set -u
 . "$(dirname "$0")/LaunchOnFirstRun.sh"
-farvane=$(realpath "$1")
-datafile=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+. "$(dirname "$0")/WorkFolder.sh"
 
 # Writes key=1 in section "run" of state.ini; closes the file unless told
 # to leave it open.

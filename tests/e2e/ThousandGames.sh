@@ -21,12 +21,8 @@
 # Usage: ThousandGames.sh FARVANE DATAFILE [GAMES]
 set -u
 . "$(dirname "$0")/CountingLauncher.sh"
-farvane=$(realpath "$1")
-datafile=$(realpath "$2")
+. "$(dirname "$0")/WorkFolder.sh"
 games=${3:-1000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
 
 # Prints the value on top of the stack.
 print='    call.i show_debug_message 1

@@ -10,11 +10,7 @@
 # with the application surface resized to it (the game's zoom).
 # Usage: WindowKeepsSize.sh FARVANE DATAFILE
 set -u
-farvane=$(realpath "$1")
-datafile=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+. "$(dirname "$0")/WorkFolder.sh"
 
 # Pushes a number.
 number() { printf '    push.i.i %s\n    conv.i.v\n' "$1"; }
