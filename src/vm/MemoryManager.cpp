@@ -17,6 +17,7 @@
 #include "vm/MemoryGrowth.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <array>
 #include <atomic>
@@ -467,6 +468,12 @@ void CBucketBase::AddPageImpl(int elementSize, int pageSize, bool registered)
     auto* page = static_cast<PageHeader*>(aligned_alloc(bytes, bytes));
     if (page == nullptr)
         FatalOutOfMemory(bytes);
+    // The fill below writes every memory page of it. Mapped by the kernel in
+    // one call first, they cost a fraction of the faults the fill would take
+    // one by one (a tenth on a virtual machine: 1.3 against 11.6 us a page),
+    // which in a game whose heap grows fast were most of a step. A kernel
+    // without the call refuses it, and the fill takes the faults.
+    madvise(page, bytes, MADV_POPULATE_WRITE);
     memset(page + 1, kPageFill, bytes - sizeof(PageHeader));
     page->previous = m_pages;
     page->owner = this;
