@@ -55,6 +55,30 @@ void StoreElement(NBObjectBase* holder, const char* member, int32_t index, const
     GC_PopRoot();
 }
 
+// Fills the table with `count` objects the global object keeps, each made
+// beside one of garbage, and ticks with an allowance of 64 units of work
+// until a collection of generation 2 has swept them and its promotion walk
+// has gone on for 20 more ticks; gives the kept objects, in order.
+std::vector<NBObjectBase*> StartPromotionWalk(int32_t count)
+{
+    std::vector<NBObjectBase*> kept;
+    for (int32_t i = 0; i < count; ++i) {
+        NBObjectBase* object = NewObject();
+        StoreElement(GlobalObject, "kept", i, ObjectValue(object));
+        kept.push_back(object);
+        NewObject();  // garbage
+    }
+    GC_SetTickBudget(0);
+    GC_SetTickWork(64);
+    GC_SetNextGeneration(2);
+    const int32_t finished = GC_TickCounter();
+    while (GC_TickCounter() == finished)
+        GC_Tick();
+    for (int i = 0; i < 20 && GC_CollectionInProgress(); ++i)
+        GC_Tick();
+    return kept;
+}
+
 // Collection on, the global object made and placed in the oldest generation
 // as the loader does; everything freed at the end. Objects that tests before
 // this one left in the table are freed first, as a game run's shutdown frees
@@ -1050,18 +1074,7 @@ TEST_F(GCTest, GarbageIsFreedWhateverTheGameMakesDuringACollectionSpreadOverTick
 // collection of generation 0 still finds the held object.
 TEST_F(GCTest, ObjectsMadeDuringAPromotionWalkStayYoungBesideWhatTheyHold)
 {
-    for (int i = 0; i < 3000; ++i) {
-        StoreElement(GlobalObject, "kept", i, ObjectValue(NewObject()));
-        NewObject();  // garbage
-    }
-    GC_SetTickBudget(0);
-    GC_SetTickWork(64);
-    GC_SetNextGeneration(2);
-    const int32_t finished = GC_TickCounter();
-    while (GC_TickCounter() == finished)
-        GC_Tick();
-    for (int i = 0; i < 20; ++i)
-        GC_Tick();
+    StartPromotionWalk(3000);
     ASSERT_TRUE(GC_CollectionInProgress()) << "the walk is under way";
     NBObjectBase* below = nullptr;
     NBObjectBase* ahead = nullptr;
@@ -1144,24 +1157,9 @@ TEST_F(GCTest, APromotionWalkSpreadOverTicksLeavesTheFirstFreeEntryToTheNextObje
         SCOPED_TRACE(gameFrees ? "the game frees a moved object" : "nothing freed");
         TearDown();
         SetUp();
-        std::vector<NBObjectBase*> kept;
-        for (int i = 0; i < 3000; ++i) {
-            NBObjectBase* object = NewObject();
-            StoreElement(GlobalObject, "kept", i, ObjectValue(object));
-            kept.push_back(object);
-            NewObject();  // garbage
-        }
-        GC_SetTickBudget(0);
-        GC_SetTickWork(64);
-        GC_SetNextGeneration(2);
-        const int32_t finished = GC_TickCounter();
-        while (GC_TickCounter() == finished)
-            GC_Tick();
-        ASSERT_TRUE(GC_CollectionInProgress()) << "the walk is under way";
-        int32_t freedIndex = -1;
-        for (int i = 0; i < 20 && GC_CollectionInProgress(); ++i)
-            GC_Tick();
+        const std::vector<NBObjectBase*> kept = StartPromotionWalk(3000);
         ASSERT_TRUE(GC_CollectionInProgress()) << "the walk is still under way";
+        int32_t freedIndex = -1;
         if (gameFrees) {
             NBObjectBase* object = kept[5];
             freedIndex = object->m_tableIndex;
