@@ -14,6 +14,8 @@
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
 #include "vm/ScopedRestore.h"
+#include "vm/VarId.h"
+#include "vm/Variables.h"
 
 void GCSweep_Start(int32_t generation, int32_t lowest, int32_t highest)
 {
@@ -83,6 +85,33 @@ bool GCSweep_FindUnreachable(int64_t deadline)
     return true;
 }
 
+namespace {
+
+// False when no object of the chain holds a member in the slot of the
+// instance names (none when the name was never entered): then no object's own-property routine finds
+// the name either, as the special ones only add element indices and
+// "length" to what the members hold. Looking the name up as text for each
+// unreachable object cost a game whose steps drop 100,000 objects a tenth
+// of its time.
+bool ChainMayHold(const NBObjectBase* object, int32_t slot)
+{
+    if (slot < 0)
+        return false;
+    // A chain longer than the object table can only be a loop: the look-up
+    // by name stops it.
+    int32_t steps = ObjectTable.count + 1;
+    for (; object != nullptr && steps-- > 0; object = object->m_prototype) {
+        // The global object's names may be its own list's: the look-up by
+        // name tells.
+        if (object == GlobalObject || (object->m_slots != nullptr && slot < object->m_slotCapacity) ||
+            (object->m_memberMap != nullptr && object->m_memberMap->FindIndex(slot) >= 0))
+            return true;
+    }
+    return object != nullptr;
+}
+
+}  // namespace
+
 bool GCSweep_FindDisposeMethods(int64_t deadline)
 {
     if (!GC.hot.disposeEnabled) {
@@ -93,21 +122,27 @@ bool GCSweep_FindDisposeMethods(int64_t deadline)
     ScriptValue method;
     SliceClock clock{deadline};
     bool done = true;
-    // The look-up of the method by name costs some sixteen units.
+    // The look-up of the method by name costs some sixteen units; an object
+    // whose chain lacks the member costs a few.
     constexpr int32_t kLookUpUnits = 16;
+    constexpr int32_t kNoMemberUnits = 4;
+    // The name's slot, once for the slice: no script runs here to name more.
+    // Every object but the global one names its members in one map.
+    const int32_t slot = VarId_Find(nullptr, "dispose");
     int32_t units = 0;
     while (GC.sweep.search.nextDisposeCheck < GC.sweep.unreachable.count) {
         if (clock.Expired(units)) {
             done = false;
             break;
         }
-        units = kLookUpUnits;
+        units = kNoMemberUnits;
         const int32_t i = GC.sweep.search.nextDisposeCheck++;
         // The game may have freed the object since the search listed it
         // (and the entry may hold a new one).
         NBObjectBase* object = table.entries[GC.sweep.unreachable[i]];
-        if (object == nullptr || object->m_creationEpoch == GC.hot.epoch)
+        if (object == nullptr || object->m_creationEpoch == GC.hot.epoch || !ChainMayHold(object, slot))
             continue;
+        units = kLookUpUnits;
         GC_FindDisposeMethod(&method, object);
         if (method.Kind() == KIND_OBJECT)
             GC.sweep.disposing.Push(i);

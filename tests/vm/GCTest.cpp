@@ -620,6 +620,30 @@ TEST_F(GCTest, ADisposeMethodRunsOnceAndItsObjectSurvivesOneCollection)
     }
 }
 
+// The sweep skips the look-up by name for an object whose chain holds no
+// member of the method's name: a method its prototype holds still runs,
+// and an object beside it without one is freed at once.
+TEST_F(GCTest, ADisposeMethodItsPrototypeHoldsRunsForItsObject)
+{
+    g_dispose = {};
+    NBObjectBase* prototype = DisposableObject();
+    GlobalObject->AddMemberObject("prototype", prototype, 0);
+    NBObjectBase* heir = NewObject();
+    heir->m_prototype = prototype;
+    NBObjectBase* plain = NewObject();
+    plain->AddMemberInt("x", 1, 0);
+    plain->m_prototype = NewObject();
+
+    Collect(0);
+    EXPECT_EQ(g_dispose.calls, 1);
+    EXPECT_EQ(g_dispose.self, heir);
+    EXPECT_TRUE(InTable(heir));
+    EXPECT_FALSE(InTable(plain));
+    Collect(0);
+    EXPECT_EQ(g_dispose.calls, 1);
+    EXPECT_FALSE(InTable(heir));
+}
+
 TEST_F(GCTest, AnObjectMadeReachableByItsDisposeMethodCanBeDisposedAgain)
 {
     for (bool threaded : {false, true}) {
