@@ -174,23 +174,9 @@ int32_t GlobalBuiltinStart()
     return start >= 0 ? start : BuiltinVariableCount;
 }
 
-// The member slot's value without making the slot; null when it does not
-// exist.
-const ScriptValue* PeekMember(NBObjectBase* object, int32_t slot)
-{
-    if (object == nullptr || slot < 0)
-        return nullptr;
-    if (object->m_slots != nullptr && slot < object->m_slotCapacity)
-        return &object->m_slots[slot];
-    if (object->m_memberMap == nullptr)
-        return nullptr;
-    const int index = object->m_memberMap->FindIndex(slot);
-    return index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
-}
-
 bool MemberIsSet(NBObjectBase* object, const char* name)
 {
-    const ScriptValue* value = PeekMember(object, VarId_Find(object, name));
+    const ScriptValue* value = Object_ExistingSlot(object, VarId_Find(object, name));
     return value != nullptr && value->Kind() != KIND_UNSET;
 }
 
@@ -298,7 +284,8 @@ void F_VariableInstanceGet(ScriptValue* result, CInstance*, CInstance*, int argC
         ReadInto(result, [&](ScriptValue* out) { return Variable_Get(instance, builtin, ARRAY_NO_INDEX, out); });
         return;
     }
-    const ScriptValue* value = PeekMember(Instance_Object(instance), VarId_Find(Instance_Object(instance), name));
+    const ScriptValue* value =
+        Object_ExistingSlot(Instance_Object(instance), VarId_Find(Instance_Object(instance), name));
     if (value == nullptr || value->Kind() == KIND_UNSET)
         Result_SetUndefined(result);
     else

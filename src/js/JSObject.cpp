@@ -23,21 +23,6 @@
 
 namespace {
 
-// The member slot of an id without making one; null when absent. An object
-// with a slot array (the global instance) keeps the ids inside its capacity
-// there.
-ScriptValue* ExistingMember(NBObjectBase* object, int32_t id)
-{
-    if (id < 0)
-        return nullptr;
-    if (object->m_slots != nullptr && id < object->m_slotCapacity)
-        return &object->m_slots[id];
-    if (object->m_memberMap == nullptr)
-        return nullptr;
-    const int index = object->m_memberMap->FindIndex(id);
-    return index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
-}
-
 GetOwnPropertyRoutine GetOwnRoutineOf(NBObjectBase* object)
 {
     for (NBObjectBase* walk = object; walk != nullptr; walk = walk->m_prototype) {
@@ -123,7 +108,7 @@ void JS_DefaultGetOwnProperty(NBObjectBase* object, ScriptValue* result, const c
     JS_SetUnset(result);
     if (object->m_memberMap == nullptr && object->m_slots == nullptr)
         return;
-    const ScriptValue* slot = ExistingMember(object, VarId_FindOrAdd(object, name));
+    const ScriptValue* slot = Object_ExistingSlot(object, VarId_FindOrAdd(object, name));
     if (slot != nullptr)
         memcpy(static_cast<void*>(result), static_cast<const void*>(slot), sizeof(ScriptValue));
 }
@@ -301,7 +286,7 @@ void JS_DefaultDelete(NBObjectBase* object, ScriptValue* result, const char* nam
         result->real = deleted ? 1.0 : 0.0;
         return;
     }
-    ScriptValue* slot = ExistingMember(object, VarId_Find(object, name));
+    ScriptValue* slot = Object_ExistingSlot(object, VarId_Find(object, name));
     if (slot != nullptr && slot->Kind() != KIND_UNSET) {
         if ((slot->flags & PROP_CONFIGURABLE) == 0) {
             RefuseDelete(result, strict);
@@ -461,7 +446,7 @@ bool JS_GetOwnPropertyByKey(const ScriptValue* target, const ScriptValue* key, S
         return true;
     }
     const char* name = StringValueText(key);
-    ScriptValue* member = name != nullptr ? ExistingMember(object, VarId_Find(object, name)) : nullptr;
+    ScriptValue* member = name != nullptr ? Object_ExistingSlot(object, VarId_Find(object, name)) : nullptr;
     if (member == nullptr)
         return false;
     *result = *member;

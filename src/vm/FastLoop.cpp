@@ -213,27 +213,6 @@ inline ScriptValue* ElementToWrite(ScriptValue* locals, uint32_t localCount, con
     return ValueHoldsStorage(element) ? nullptr : element;
 }
 
-// The slot of member id that a -9 read finds: the object's own, else the
-// first prototype's holding a set value; *owner the object holding it.
-inline ScriptValue* MemberSlot(NBObjectBase* object, int32_t id, NBObjectBase** owner)
-{
-    int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
-    for (NBObjectBase* holder = object; holder != nullptr && steps-- >= 0; holder = holder->m_prototype) {
-        ScriptValue* slot = nullptr;
-        if (holder->m_slots != nullptr && id < holder->m_slotCapacity) {
-            slot = &holder->m_slots[id];
-        } else if (holder->m_memberMap != nullptr) {
-            const int index = holder->m_memberMap->FindIndex(id);
-            slot = index >= 0 ? holder->m_memberMap->Entries()[index].value : nullptr;
-        }
-        if (slot != nullptr && (slot->kind & KIND_MASK) != KIND_UNSET) {
-            *owner = holder;
-            return slot;
-        }
-    }
-    return nullptr;
-}
-
 // A member value a read copies bit for bit: a plain one, or an object value
 // other than an accessor pair (whose getter the handler runs).
 inline bool CopiesPlainly(const ScriptValue* value)
@@ -657,7 +636,7 @@ op_push_member:
         GetWords(sp, &target);
         NBObjectBase* owner = nullptr;
         ScriptValue* slot = (target.kind & KIND_MASK) == KIND_OBJECT && target.obj != nullptr
-                                ? MemberSlot(target.obj, ip->a, &owner)
+                                ? Object_FindSetMember(target.obj, ip->a, &owner)
                                 : nullptr;
         if (slot != nullptr && CopiesPlainly(slot)) {
             VariableMissingTarget = false;
@@ -679,7 +658,7 @@ op_pop_member:
         GetWords(sp + 16, &value);
         NBObjectBase* owner = nullptr;
         ScriptValue* slot = (target.kind & KIND_MASK) == KIND_OBJECT && target.obj != nullptr && IsPlain(&value)
-                                ? MemberSlot(target.obj, ip->a, &owner)
+                                ? Object_FindSetMember(target.obj, ip->a, &owner)
                                 : nullptr;
         if (slot != nullptr && owner == target.obj && IsPlain(slot) && (slot->flags & 4) != 0) {
             ArrayIndexError.pending = false;

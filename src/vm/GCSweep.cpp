@@ -15,7 +15,6 @@
 #include "vm/ObjectBase.h"
 #include "vm/ScopedRestore.h"
 #include "vm/VarId.h"
-#include "vm/Variables.h"
 
 void GCSweep_Start(int32_t generation, int32_t lowest, int32_t highest)
 {
@@ -85,33 +84,6 @@ bool GCSweep_FindUnreachable(int64_t deadline)
     return true;
 }
 
-namespace {
-
-// False when no object of the chain holds a member in the slot of the
-// instance names (none when the name was never entered): then no object's own-property routine finds
-// the name either, as the special ones only add element indices and
-// "length" to what the members hold. Looking the name up as text for each
-// unreachable object cost a game whose steps drop 100,000 objects a tenth
-// of its time.
-bool ChainMayHold(const NBObjectBase* object, int32_t slot)
-{
-    if (slot < 0)
-        return false;
-    // A chain longer than the object table can only be a loop: the look-up
-    // by name stops it.
-    int32_t steps = ObjectTable.count + 1;
-    for (; object != nullptr && steps-- > 0; object = object->m_prototype) {
-        // The global object's names may be its own list's: the look-up by
-        // name tells.
-        if (object == GlobalObject || (object->m_slots != nullptr && slot < object->m_slotCapacity) ||
-            (object->m_memberMap != nullptr && object->m_memberMap->FindIndex(slot) >= 0))
-            return true;
-    }
-    return object != nullptr;
-}
-
-}  // namespace
-
 bool GCSweep_FindDisposeMethods(int64_t deadline)
 {
     if (!GC.hot.disposeEnabled) {
@@ -123,11 +95,18 @@ bool GCSweep_FindDisposeMethods(int64_t deadline)
     SliceClock clock{deadline};
     bool done = true;
     // The look-up of the method by name costs some sixteen units; an object
-    // whose chain lacks the member costs a few.
+    // whose chain holds no member of that name costs a few. Looking the name
+    // up as text for every unreachable object took a fifth of the CPU time
+    // of a game whose steps drop 100,000 objects.
     constexpr int32_t kLookUpUnits = 16;
     constexpr int32_t kNoMemberUnits = 4;
-    // The name's slot, once for the slice: no script runs here to name more.
-    // Every object but the global one names its members in one map.
+    // With the collector on every object names its members in one map, so
+    // the name has one slot (none when no object was given the name), found
+    // once for the slice: no script runs here to name more. With it off (a
+    // game's end) the global object's names are its own, and each object is
+    // looked up by name. An object's own-property routine finds nothing the
+    // members do not hold but element indices and "length".
+    const bool bySlot = GC_Enabled();
     const int32_t slot = VarId_Find(nullptr, "dispose");
     int32_t units = 0;
     while (GC.sweep.search.nextDisposeCheck < GC.sweep.unreachable.count) {
@@ -140,7 +119,8 @@ bool GCSweep_FindDisposeMethods(int64_t deadline)
         // The game may have freed the object since the search listed it
         // (and the entry may hold a new one).
         NBObjectBase* object = table.entries[GC.sweep.unreachable[i]];
-        if (object == nullptr || object->m_creationEpoch == GC.hot.epoch || !ChainMayHold(object, slot))
+        if (object == nullptr || object->m_creationEpoch == GC.hot.epoch ||
+            (bySlot && Object_FindSetMember(object, slot) == nullptr))
             continue;
         units = kLookUpUnits;
         GC_FindDisposeMethod(&method, object);

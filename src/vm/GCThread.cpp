@@ -101,7 +101,10 @@ void ClearBatch(CollectorThread& c)
     }
 }
 
-void* CollectorMain(void* argument)
+// The "GC Thread": clears each batch of unreachable objects the main
+// thread hands over, then pauses to spread its work over the time between
+// batches, until it is asked to stop.
+void* GC_ThreadMain(void* argument)
 {
     auto* c = static_cast<CollectorThread*>(argument);
     std::unique_lock<std::mutex> guard(c->lock);
@@ -230,7 +233,7 @@ void GC_StartThread()
     // growth keeps it (GC_NoteTableCapacity).
     c.pending.Reserve(ObjectTable.capacity);
     // A thread that cannot be made leaves the collection single-threaded.
-    if (pthread_create(&c.thread, nullptr, CollectorMain, &c) != 0)
+    if (pthread_create(&c.thread, nullptr, GC_ThreadMain, &c) != 0)
         return;
     pthread_setname_np(c.thread, "GC Thread");
     c.running = true;

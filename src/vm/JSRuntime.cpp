@@ -27,21 +27,10 @@ bool JS_IsCallable(const ScriptValue* value)
 
 uint32_t JSRuntime_StandInGetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
 {
-    int32_t id = VarId_Find(object, name);
-    int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
-    for (NBObjectBase* holder = object; id >= 0 && holder != nullptr && steps-- >= 0; holder = holder->m_prototype) {
-        const ScriptValue* slot = nullptr;
-        if (holder->m_slots != nullptr && id < holder->m_slotCapacity) {
-            slot = &holder->m_slots[id];
-        } else if (holder->m_memberMap != nullptr) {
-            int index = holder->m_memberMap->FindIndex(id);
-            if (index >= 0)
-                slot = holder->m_memberMap->Entries()[index].value;
-        }
-        if (slot != nullptr && slot->Kind() != KIND_UNSET) {
-            memcpy(static_cast<void*>(result), static_cast<const void*>(slot), sizeof(ScriptValue));
-            return slot->Kind();
-        }
+    const ScriptValue* slot = Object_FindSetMember(object, VarId_Find(object, name));
+    if (slot != nullptr) {
+        memcpy(static_cast<void*>(result), static_cast<const void*>(slot), sizeof(ScriptValue));
+        return slot->Kind();
     }
     result->bits = 0;
     result->flags = 0;

@@ -275,5 +275,37 @@ void ObjectTable_Move(NBObjectBase* object, int32_t index);
 // table is full.
 int32_t ObjectTable_FindFree(int32_t start);
 
+// The member slot of an id that exists on the object (in its slot array or
+// its member map), without making one; null for a null object, a negative
+// id or a member the object lacks.
+inline ScriptValue* Object_ExistingSlot(NBObjectBase* object, int32_t slot)
+{
+    if (object == nullptr || slot < 0)
+        return nullptr;
+    if (object->m_slots != nullptr && slot < object->m_slotCapacity)
+        return &object->m_slots[slot];
+    if (object->m_memberMap == nullptr)
+        return nullptr;
+    const int index = object->m_memberMap->FindIndex(slot);
+    return index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
+}
+
+// The member slot holding a set value on the object or on the nearest
+// object of its prototype chain that has one, or null; *owner (when given)
+// the object holding it.
+inline ScriptValue* Object_FindSetMember(NBObjectBase* object, int32_t slot, NBObjectBase** owner = nullptr)
+{
+    int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
+    for (NBObjectBase* holder = object; holder != nullptr && steps-- >= 0; holder = holder->m_prototype) {
+        ScriptValue* member = Object_ExistingSlot(holder, slot);
+        if (member != nullptr && member->Kind() != KIND_UNSET) {
+            if (owner != nullptr)
+                *owner = holder;
+            return member;
+        }
+    }
+    return nullptr;
+}
+
 // Objects freed for reuse, linked through m_next.
 extern NBObjectBase* FreeObjectList;

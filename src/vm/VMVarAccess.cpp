@@ -36,19 +36,6 @@ void MakeUnset(ScriptValue* value)
     value->kind = KIND_UNSET;
 }
 
-// A member slot that exists (slot array or member map), without making one.
-ScriptValue* ExistingSlot(NBObjectBase* object, int32_t slot)
-{
-    if (object == nullptr || slot < 0)
-        return nullptr;
-    if (object->m_slots != nullptr && slot < object->m_slotCapacity)
-        return &object->m_slots[slot];
-    if (object->m_memberMap == nullptr)
-        return nullptr;
-    int index = object->m_memberMap->FindIndex(slot);
-    return index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
-}
-
 // The frame's locals slot of a local id (on the stack or in the locals
 // object), or null when there is none.
 ScriptValue* LocalSlot(VMFrame* frame, int32_t id)
@@ -109,7 +96,7 @@ NBObjectBase* EnclosingArguments(VMFrame* frame, int32_t depth)
         scope = scope->m_scope;
     if (scope == nullptr)
         return nullptr;
-    const ScriptValue* argumentsValue = ExistingSlot(scope, 0);
+    const ScriptValue* argumentsValue = Object_ExistingSlot(scope, 0);
     NBObjectBase* arguments = argumentsValue != nullptr ? ObjectOfValue(argumentsValue) : nullptr;
     return arguments != nullptr ? arguments->ElementStore() : nullptr;
 }
@@ -122,22 +109,6 @@ ScriptValue* EnclosingArgument(NBObjectBase* store, int32_t index)
     if (store == nullptr || index < 0 || index >= store->m_slotCount)
         return nullptr;
     return store->SlotRef(index);
-}
-
-// The member slot of the object or along its prototypes that holds a set
-// value, or null; *owner (when given) the object holding it.
-ScriptValue* FindMember(NBObjectBase* object, int32_t slot, NBObjectBase** owner = nullptr)
-{
-    int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
-    for (NBObjectBase* holder = object; holder != nullptr && steps-- >= 0; holder = holder->m_prototype) {
-        ScriptValue* member = ExistingSlot(holder, slot);
-        if (member != nullptr && member->Kind() != KIND_UNSET) {
-            if (owner != nullptr)
-                *owner = holder;
-            return member;
-        }
-    }
-    return nullptr;
 }
 
 // Reads a member found for -9 into out: an accessor property gives its
@@ -224,7 +195,7 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
         for (NBObjectBase* scope = VM_FrameLocals(frame); scope != nullptr && steps-- >= 0; scope = scope->m_scope) {
             if (slot < 0 || scope->m_slotCount <= slot)
                 continue;
-            ScriptValue* member = ExistingSlot(scope, slot);
+            ScriptValue* member = Object_ExistingSlot(scope, slot);
             if (member != nullptr && member->Kind() != KIND_UNSET)
                 return GetIndexedValue(out, member, index);
         }
@@ -279,7 +250,7 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
             }
         } else if (NBObjectBase* object = TargetObject(&targetValue, &wrapper)) {
             if (target == -9) {
-                ScriptValue* member = FindMember(object, id - kUserBase);
+                ScriptValue* member = Object_FindSetMember(object, id - kUserBase);
                 if (member != nullptr)
                     ok = ReadMember(object, member, index, out, reported);
             } else {
@@ -448,7 +419,7 @@ void DeleteMember(NBObjectBase* object, const char* name, uint8_t** sp)
 void PutMember(VMFrame* frame, NBObjectBase* object, int32_t id, ScriptValue* value)
 {
     NBObjectBase* owner = nullptr;
-    ScriptValue* slot = FindMember(object, id - kUserBase, &owner);
+    ScriptValue* slot = Object_FindSetMember(object, id - kUserBase, &owner);
     GC_PushRoot(object);
     if (slot != nullptr && owner == object && !Variable_IsAccessorPair(slot) && (slot->flags & kWritable) != 0) {
         const uint32_t flags = slot->flags;
@@ -773,7 +744,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
         for (NBObjectBase* scope = VM_FrameLocals(frame); scope != nullptr && steps-- >= 0 && holder == nullptr;
              scope = scope->m_scope) {
             ScriptValue* member =
-                slotIndex >= 0 && slotIndex < scope->m_slotCount ? ExistingSlot(scope, slotIndex) : nullptr;
+                slotIndex >= 0 && slotIndex < scope->m_slotCount ? Object_ExistingSlot(scope, slotIndex) : nullptr;
             if (member != nullptr && member->Kind() != KIND_UNSET) {
                 holder = member;
                 holderObject = scope;

@@ -60,13 +60,7 @@ ScriptValue* ExistingUserSlot(NBObjectBase* object, int32_t id)
 {
     if (object == nullptr || id < VARIABLE_ID_USER_BASE || object->m_slotCount <= 0)
         return nullptr;
-    const int32_t slot = id - VARIABLE_ID_USER_BASE;
-    if (object->m_slots != nullptr && slot < object->m_slotCapacity)
-        return &object->m_slots[slot];
-    if (object->m_memberMap == nullptr)
-        return nullptr;
-    const int index = object->m_memberMap->FindIndex(slot);
-    return index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
+    return Object_ExistingSlot(object, id - VARIABLE_ID_USER_BASE);
 }
 
 bool IsSet(const ScriptValue* slot)
