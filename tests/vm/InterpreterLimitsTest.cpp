@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "ConsoleTestSupport.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/CallStack.h"
 #include "vm/GameEnd.h"
+#include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
 #include "vm/VmServices.h"
 
@@ -164,6 +166,32 @@ TEST_F(InterpreterLimits, AFatalErrorsUnwindLeavesNoFrameToRead)
     // The interpreter runs the next code as on a fresh start.
     Load(kCalls);
     EXPECT_EQ(Run("outer").real, 7.0);
+}
+
+// A compiled script's routine that fails fatally.
+void FailingScriptRoutine(CInstance*, CInstance*, ScriptValue*, int, ScriptValue**)
+{
+    GameEnd_Fatal(1);
+}
+
+TEST_F(InterpreterLimits, AFatalErrorInACompiledScriptLeavesNoBlockOfItsArgumentPointers)
+{
+    static const CompiledCodeEntry kFailing{"failing", nullptr, FailingScriptRoutine};
+    auto* script = new CScript("failing");
+    script->compiled = &kFailing;
+    const int32_t index = Script_Add(script);
+    g_VmServices.endProcess = [](int) { throw Unwound(); };
+    // 16 pointers fit in the call's own room; more take a heap block.
+    for (const int32_t count : {16, 17, 200}) {
+        SCOPED_TRACE(count);
+        std::vector<ScriptValue> values(static_cast<size_t>(count), Number(1));
+        ScriptArguments arguments{count, values.data()};
+        ScriptValue result = Number(0);
+        const uint64_t heapBefore = MemoryManager_HeapBytesInUse();
+        EXPECT_THROW(Script_Execute(index, nullptr, nullptr, &result, &arguments), Unwound);
+        EXPECT_EQ(MemoryManager_HeapBytesInUse(), heapBefore);
+    }
+    g_VmServices.endProcess = VmServices().endProcess;
 }
 
 // A script that calls itself for ever: its calls stay inside one run and
