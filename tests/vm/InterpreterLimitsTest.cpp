@@ -15,6 +15,7 @@
 #include "ConsoleTestSupport.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/CallStack.h"
+#include "vm/GCTesting.h"
 #include "vm/GameEnd.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
@@ -143,6 +144,11 @@ TEST_F(InterpreterLimits, AFatalErrorsUnwindLeavesNoFrameToRead)
     ret.v
 )");
     g_VmServices.endProcess = [](int) { throw Unwound(); };
+    // The built-in's call pushes a root; a root the test pushed before the
+    // run stays below it.
+    GC_SetEnabled(true);
+    GC_PushRoot(nullptr);
+    const int32_t rootDepth = GC_RootDepth();
     ScriptValue arguments[1] = {Number(1)};
     bool unwound = false;
     try {
@@ -151,6 +157,9 @@ TEST_F(InterpreterLimits, AFatalErrorsUnwindLeavesNoFrameToRead)
         unwound = true;
     }
     g_VmServices.endProcess = VmServices().endProcess;
+    EXPECT_EQ(GC_RootDepth(), rootDepth) << "the unwind left the run's roots pushed";
+    GC_PopRoot();
+    GC_SetEnabled(false);
     ASSERT_TRUE(unwound);
     // Inside, the built-in, the script and the run were on the call stack
     // with their arguments; after the unwind nothing points into their
