@@ -79,10 +79,7 @@ CScript::~CScript()
 
 void* CScript::operator new(size_t size)
 {
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
+    return MemAllocObject(size);
 }
 
 void CScript::operator delete(void* block)
