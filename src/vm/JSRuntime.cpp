@@ -32,9 +32,7 @@ uint32_t JSRuntime_StandInGetProperty(NBObjectBase* object, ScriptValue* result,
         memcpy(static_cast<void*>(result), static_cast<const void*>(slot), sizeof(ScriptValue));
         return slot->Kind();
     }
-    result->bits = 0;
-    result->flags = 0;
-    result->kind = KIND_UNSET;
+    SetValueUnset(result);
     return KIND_UNSET;
 }
 

@@ -51,9 +51,7 @@ bool VM_TraceCode = false;
 void VM_ClearPendingException()
 {
     ReleaseValue(&PendingException.value);
-    PendingException.value.bits = 0;
-    PendingException.value.flags = 0;
-    PendingException.value.kind = KIND_UNSET;
+    SetValueUnset(&PendingException.value);
     PendingException.pending = false;
     PendingException.handlerFrame = nullptr;
 }
@@ -444,9 +442,7 @@ NBObjectBase* MoveLocalsToObject(ScriptValue* values, int32_t count)
         ScriptValue* slot = locals->SlotRef(i);
         memcpy(static_cast<void*>(slot), static_cast<const void*>(&values[i]), sizeof(ScriptValue));
         FollowOwner(&values[i], slot);
-        values[i].bits = 0;
-        values[i].flags = 0;
-        values[i].kind = KIND_UNSET;
+        SetValueUnset(&values[i]);
     }
     return locals;
 }
