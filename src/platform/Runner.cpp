@@ -361,8 +361,9 @@ bool s_shuttingDown = false;
 // would need every caller of the error reporters to stop by hand, which
 // nothing checks. What a frame sets for its own length is held by a guard
 // too (vm/ScopedRestore.h: the interpreter's frame, arguments, built-in and
-// call-stack pointers, the event context and depth; the asynchronous
-// request being delivered, net/Async.cpp), so at the unwind point
+// call-stack pointers, the event context and depth; the collector's root
+// stack, vm/GC.h's GCRootDepth; the asynchronous request being delivered,
+// net/Async.cpp), so at the unwind point
 // everything is as it was before the step, and nothing is reset by hand.
 // docs/architecture.md lists what each layer holds in guards.
 // The frames between the unwind point and the error are all of this
@@ -385,6 +386,9 @@ bool RunGameCode(void (*step)())
 {
     const ScopedRestore underUnwindPoint(s_unwindPoint, true);
     try {
+        // Roots pushed outside any run (a dispose method's locals, pushed
+        // by the collection running it) go with the unwind too.
+        const GCRootDepth keepRoots;
         step();
     } catch (const FatalPassEnd&) {
         GameRunning = false;

@@ -93,10 +93,7 @@ ScriptValue* MemberSlotList::Pop()
 
 void* CInstanceBase::operator new(size_t size)
 {
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
+    return MemAllocObject(size);
 }
 
 void CInstanceBase::operator delete(void* block)
