@@ -184,7 +184,10 @@ run() {
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$pid" 2>/dev/null && fail "$name: still running a minute after the signals"
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "$name: still running a minute after the signals"
+        kill -KILL $(pgrep -P "$pid") "$pid" 2>/dev/null
+    fi
     wait "$pid"
     local got=$?
     [ "$got" = "$code" ] || fail "$name: exit code $got, not $code"
