@@ -157,8 +157,10 @@ has() {
 }
 
 # run NAME GAME SCREEN CODE SIGNAL...: starts GAME (headless, or on the
-# screen when SCREEN is "screen"), waits for its start, sends the signals a
-# second apart and waits for the exit code CODE, a minute at most.
+# screen when SCREEN is "screen"), waits for its start, sends the signals
+# two seconds apart (a second one far from the quarter of a second within
+# which the program takes it for a repeat, however late a loaded machine
+# runs its handler) and waits for the exit code CODE, a minute at most.
 run() {
     local name=$1 game=$2 screen=$3 code=$4
     shift 4
@@ -175,7 +177,7 @@ run() {
     done
     has started 1 || fail "$name: the game did not start"
     for signal in "$@"; do
-        sleep 1
+        sleep 2
         kill "-$signal" "$pid"
     done
     # The exit, counted in looks: five seconds of grace and the end, with
