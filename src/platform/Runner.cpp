@@ -528,19 +528,28 @@ bool Runner_PassIterate()
 void Runner_PassEnd()
 {
     MainLoopRunning = false;
+    if (HostSignal_Received() != 0) {
+        // Code stopped for outliving an end signal's grace was stopped as a
+        // fatal error stops it, yet its game ends the normal way: the end
+        // code runs, with a grace of its own.
+        if (s_fatalEnd && GameCodeOverdue != 0) {
+            s_fatalEnd = false;
+            GameCodeStopped = false;
+        }
+        HostSignal_StartGrace();
+    }
     // A fatal error in the game's end code ends the game again without it.
     if (!GameRunning && !RunGameCode(Run_EndGame))
         Run_EndGame();
     IO_End();
     WindowOps_Reset();
     Runner_Shutdown();
-    ProcessEntry_Relaunch();
     // After an end signal no game follows, and the exit code says which
     // signal ended the process, as a shell reports it.
-    if (const int signal = HostSignal_Received(); signal != 0) {
-        RestartRequested = false;
+    if (const int signal = HostSignal_Received(); signal != 0)
         ExitCode = 128 + signal;
-    }
+    else
+        Runner_Relaunch();
     RunLoop_FreeGlobals();
     Variables_FreeGlobal();
     NBObjectBase::ReleaseFreeList();
