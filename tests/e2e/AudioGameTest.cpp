@@ -526,8 +526,9 @@ TEST(AudioGameTest, AQueueRefilledFromItsPlaybackEventPlaysEveryPieceThoughItRan
     }
     for (size_t piece = 0; piece < 8; ++piece) {
         EXPECT_EQ(frames[piece], 200u) << "piece " << piece;
-        if (piece > 0)
+        if (piece > 0) {
             EXPECT_GT(first[piece], last[piece - 1]) << "piece " << piece;
+        }
     }
 }
 
