@@ -605,8 +605,11 @@ bool GCSweep_FindDisposeMethods(int64_t deadline);
 bool GCSweep_QueueDisposing(int64_t deadline);
 // Runs the dispose methods waiting, oldest first: at least the queue's
 // perTick, then more while the tick still owes work or until the deadline
-// passes (all of them with -1). Each object is marked disposed before its call;
-// what the methods allocate is the game's, and the next tick owes for it.
+// passes (all of them with -1). Each object's method is looked up at its turn
+// and called at once, the object marked disposed before the call (one whose
+// member is no longer callable is marked too, and freed by the next
+// collection that finds it unreachable, as one without a method); what the
+// methods allocate is the game's, and the next tick owes for it.
 // Once every method of a collection that asks for a follow-up has run, the
 // next collection is its follow-up. A method cannot start a collection.
 void GC_RunDisposeMethods(int64_t deadline);

@@ -216,10 +216,14 @@ void GC_RunDisposeMethods(int64_t deadline)
         NBObjectBase* object = TakeQueued();
         if (object == nullptr)
             continue;
+        // Looked up and called in one go. A member no longer callable leaves
+        // the object as one without a method: disposed, so that the next
+        // collection to find it unreachable frees it.
         GC_FindDisposeMethod(&method, object);
+        object->m_flags |= OBJECT_FLAG_DISPOSED;
+        object->m_disposedEpoch = GC.hot.epoch;
         if (method.Kind() != KIND_OBJECT)
             continue;
-        object->m_flags |= OBJECT_FLAG_DISPOSED;
         const uint64_t addedBefore = ObjectTable.added;
         const int64_t heapBefore = static_cast<int64_t>(MemoryManager_BigBlockBytesInUse());
         {
