@@ -99,9 +99,8 @@ int32_t MarkObject(NBObjectBase* object)
     object->m_markEpoch = GC.hot.epoch;
     ++GC.mark.markedCount;
     // Reached from the roots by a collection opened after its dispose method
-    // ran: reachable again. A collection open while the method ran may have
-    // seen the object stored only for the call's length.
-    if (!GC.mark.keepDisposed && object->m_disposedEpoch != GC.hot.epoch)
+    // ran: reachable again.
+    if (!GC.mark.keepDisposed && (object->m_flags & kDisposedWhileOpen) == 0)
         object->m_flags &= ~OBJECT_FLAG_DISPOSED;
     if (object->m_objectKind == OBJECT_KIND_SCRIPT_REF) {
         auto* function = static_cast<CScriptRef*>(object);

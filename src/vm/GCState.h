@@ -269,9 +269,19 @@ struct DisposeQueue {
     int32_t followUpGeneration = -1;
     // The methods a tick runs at least, set as each batch comes.
     int32_t perTick = 0;
+    // The table indexes of the objects whose methods ran while a collection
+    // was open (kDisposedWhileOpen), until the next collection opens.
+    GCWorkList<int32_t> ranWhileOpen;
 
     int32_t Waiting() const { return objects.count - head; }
 };
+
+// In m_flags, beside ObjectBase.h's flags: the object's dispose method ran
+// while the collection under way was open. That collection's marking may
+// have seen the object stored only for the call's length (through the write
+// barrier), so it leaves the disposed flag alone: only a collection opened
+// after the method returned finds the object reachable again.
+constexpr uint32_t kDisposedWhileOpen = 16;
 
 // ---------------------------------------------------------------------------
 // Promotion and compaction (GCPromote.cpp)
@@ -617,6 +627,9 @@ void GC_RunDisposeMethods(int64_t deadline);
 // that keep disposed flags: the collection under way must not free what
 // their methods can reach.
 void GC_MarkDisposeQueue();
+// A collection or full mark opens: the objects whose methods ran while the
+// one before was open lose kDisposedWhileOpen.
+void GC_ForgetDisposedWhileOpen();
 // Forgets the queue (a game's end or restart): its objects lose the queued
 // flag, so the next search finds them again, undisposed.
 void GC_DropDisposeQueue();

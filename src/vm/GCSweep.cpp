@@ -221,7 +221,10 @@ void GC_RunDisposeMethods(int64_t deadline)
         // collection to find it unreachable frees it.
         GC_FindDisposeMethod(&method, object);
         object->m_flags |= OBJECT_FLAG_DISPOSED;
-        object->m_disposedEpoch = GC.hot.epoch;
+        if (GC.phase != CollectionPhase::Idle) {
+            object->m_flags |= kDisposedWhileOpen;
+            queue.ranWhileOpen.Push(object->m_tableIndex);
+        }
         if (method.Kind() != KIND_OBJECT)
             continue;
         const uint64_t addedBefore = ObjectTable.added;
@@ -258,6 +261,17 @@ void GC_MarkDisposeQueue()
             GCMark_PushAdmitted(object);
     }
     GC.mark.keepDisposed = false;
+}
+
+void GC_ForgetDisposedWhileOpen()
+{
+    GCWorkList<int32_t>& ran = GC.disposeQueue.ranWhileOpen;
+    while (ran.count > 0) {
+        // The entry may hold a new object by now, made without the flag.
+        const int32_t index = ran.Pop();
+        if (index < ObjectTable.capacity && ObjectTable.entries[index] != nullptr)
+            ObjectTable.entries[index]->m_flags &= ~kDisposedWhileOpen;
+    }
 }
 
 void GC_DropDisposeQueue()

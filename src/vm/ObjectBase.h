@@ -211,9 +211,6 @@ public:
     // generation g's (GC.h), and a bit the collector keeps while the object
     // is promoted ahead of its compaction walk.
     uint32_t m_rememberedIn = 0;
-    // The collector's epoch when its dispose method last ran: only a
-    // collection opened after that can find it reachable again.
-    uint32_t m_disposedEpoch = 0;
 
 private:
     // The slot of a member id: the slot array inside its capacity, else the
