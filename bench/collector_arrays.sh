@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The collector's work against what a step allocates, in the real program:
-# the games of tests/e2e/CollectorArrayGame.txt, CollectorDisposeGame.txt and
-# CollectorDropGame.txt
-# (the test CollectorArraysTest.cpp runs them scaled down), each run by the
+# the games of tests/e2e/CollectorArrayGame.txt, CollectorDisposeGame.txt,
+# CollectorDropGame.txt and CollectorPayloadGame.txt
+# (the tests CollectorArraysTest.cpp and CollectorDisposeOnceTest.cpp run
+# them scaled down), each run by the
 # real program off screen, pinned to two cores, sampled every 0.1 s. For each
 # game one row: the RSS at step 1 (the live set built), the peak RSS
 # (VmHWM), the RSS at the last step, the main thread's CPU time a step from
 # step 1 to the last (milliseconds), the collector thread's CPU time, and
 # the game's last lines (the dispose game's step times, wall clock, in
-# microseconds, among them).
+# microseconds, among them). The games of CollectorPayloadGame.txt run only
+# when named.
 #
 # Usage: bench/collector_arrays.sh [--cores LIST] FARVANE DATAFILE [GAME...]
 #   GAME: arrays:LIVE:ARRAYS[:GROW] (LIVE live objects each holding a
@@ -16,7 +18,11 @@
 #   array-holding objects, dropped; with GROW, the live set starts empty and
 #   grows GROW such objects a step until it holds LIVE), or dispose (each
 #   step 100 objects whose dispose method makes 1,000 objects and keeps its
-#   object, and 100 whose method throws and catches), or drop (12,000
+#   object, and 100 whose method throws and catches), or ring (each step
+#   50 objects holding 800 KB engine arrays, whose dispose method keeps its
+#   object in a 256-slot ring), or switch (each step 250 objects holding
+#   80 KB made by Object.create from a prototype whose dispose member is
+#   method a, method b and 0 in turn), or drop (12,000
 #   objects each holding a 100 KB string and a dispose method, 1.2 GB, dropped at step 120 of a
 #   room at 60 steps a second: the last step comes 8 seconds later, with 600
 #   steps). By default: the live
@@ -64,6 +70,12 @@ for game in "${games[@]}"; do
     drop)
         sed -e "s/@LIVE_PLUS_ONE@/12001/g" -e "s/@LIVE@/12000/g" -e "s/@SIZE@/100000/g" -e "s/@STEPS@/$steps/g" \
             "$e2e/CollectorDropGame.txt" >game.txt
+        ;;
+    ring | switch)
+        mode=0 objects=50 array=50000
+        [ "$game" = switch ] && mode=1 objects=250 array=5120
+        sed -e "s/@MODE@/$mode/g" -e "s/@OBJECTS@/$objects/g" -e "s/@ARRAY@/$array/g" -e "s/@STEPS@/$steps/g" \
+            "$e2e/CollectorPayloadGame.txt" >game.txt
         ;;
     *) echo "unknown game $game" >&2; exit 2 ;;
     esac

@@ -53,6 +53,7 @@ void GC_NoteTableCapacity(int32_t capacity)
 void GC_StartCollection()
 {
     ++GC.hot.epoch;
+    GC_ForgetDisposedWhileOpen();
     GC_ReclaimFreed();
     GC.threadedActive = GC.multithreaded && GCThread_Record().running;
     const int32_t generation = GC.window.generation;
@@ -170,6 +171,7 @@ namespace {
 void MarkEverything()
 {
     ++GC.hot.epoch;
+    GC_ForgetDisposedWhileOpen();
     GCMark_Start(GC_GENERATION_COUNT);
     GC.roots.fullMark.ClearList();
     GCRoots_GatherVisitors(GC.roots.fullMark);

@@ -54,7 +54,8 @@
 // - An unreachable object whose dispose method runs survives that collection,
 //   and so does everything it reaches; the method runs once (until the object
 //   is reachable again: marked from the roots, not only from a remembered
-//   set, which may still hold it long after an old object dropped it).
+//   set, which may still hold it long after an old object dropped it, by a
+//   collection opened after the method returned).
 //
 // The collector keeps its state in one record (vm/GCState.h) that only its
 // own files (GC*.cpp) include and write (scripts/check-layers refuses it to

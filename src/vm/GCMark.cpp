@@ -98,7 +98,9 @@ int32_t MarkObject(NBObjectBase* object)
         return 1;
     object->m_markEpoch = GC.hot.epoch;
     ++GC.mark.markedCount;
-    if (!GC.mark.keepDisposed)
+    // Reached from the roots by a collection opened after its dispose method
+    // ran: reachable again.
+    if (!GC.mark.keepDisposed && (object->m_flags & kDisposedWhileOpen) == 0)
         object->m_flags &= ~OBJECT_FLAG_DISPOSED;
     if (object->m_objectKind == OBJECT_KIND_SCRIPT_REF) {
         auto* function = static_cast<CScriptRef*>(object);

@@ -269,9 +269,19 @@ struct DisposeQueue {
     int32_t followUpGeneration = -1;
     // The methods a tick runs at least, set as each batch comes.
     int32_t perTick = 0;
+    // The table indexes of the objects whose methods ran while a collection
+    // was open (kDisposedWhileOpen), until the next collection opens.
+    GCWorkList<int32_t> ranWhileOpen;
 
     int32_t Waiting() const { return objects.count - head; }
 };
+
+// In m_flags, beside ObjectBase.h's flags: the object's dispose method ran
+// while the collection under way was open. That collection's marking may
+// have seen the object stored only for the call's length (through the write
+// barrier), so it leaves the disposed flag alone: only a collection opened
+// after the method returned finds the object reachable again.
+constexpr uint32_t kDisposedWhileOpen = 16;
 
 // ---------------------------------------------------------------------------
 // Promotion and compaction (GCPromote.cpp)
@@ -608,8 +618,11 @@ bool GCSweep_FindDisposeMethods(int64_t deadline);
 bool GCSweep_QueueDisposing(int64_t deadline);
 // Runs the dispose methods waiting, oldest first: at least the queue's
 // perTick, then more while the tick still owes work or until the deadline
-// passes (all of them with -1). Each object is marked disposed before its call;
-// what the methods allocate is the game's, and the next tick owes for it.
+// passes (all of them with -1). Each object's method is looked up at its turn
+// and called at once, the object marked disposed before the call (one whose
+// member is no longer callable is marked too, and freed by the next
+// collection that finds it unreachable, as one without a method); what the
+// methods allocate is the game's, and the next tick owes for it.
 // Once every method of a collection that asks for a follow-up has run, the
 // next collection is its follow-up. A method cannot start a collection.
 void GC_RunDisposeMethods(int64_t deadline);
@@ -617,6 +630,9 @@ void GC_RunDisposeMethods(int64_t deadline);
 // that keep disposed flags: the collection under way must not free what
 // their methods can reach.
 void GC_MarkDisposeQueue();
+// A collection or full mark opens: the objects whose methods ran while the
+// one before was open lose kDisposedWhileOpen.
+void GC_ForgetDisposedWhileOpen();
 // Forgets the queue (a game's end or restart): its objects lose the queued
 // flag, so the next search finds them again, undisposed.
 void GC_DropDisposeQueue();

@@ -216,10 +216,17 @@ void GC_RunDisposeMethods(int64_t deadline)
         NBObjectBase* object = TakeQueued();
         if (object == nullptr)
             continue;
+        // Looked up and called in one go. A member no longer callable leaves
+        // the object as one without a method: disposed, so that the next
+        // collection to find it unreachable frees it.
         GC_FindDisposeMethod(&method, object);
+        object->m_flags |= OBJECT_FLAG_DISPOSED;
+        if (GC.phase != CollectionPhase::Idle) {
+            object->m_flags |= kDisposedWhileOpen;
+            queue.ranWhileOpen.Push(object->m_tableIndex);
+        }
         if (method.Kind() != KIND_OBJECT)
             continue;
-        object->m_flags |= OBJECT_FLAG_DISPOSED;
         const uint64_t addedBefore = ObjectTable.added;
         const int64_t heapBefore = static_cast<int64_t>(MemoryManager_BigBlockBytesInUse());
         {
@@ -254,6 +261,17 @@ void GC_MarkDisposeQueue()
             GCMark_PushAdmitted(object);
     }
     GC.mark.keepDisposed = false;
+}
+
+void GC_ForgetDisposedWhileOpen()
+{
+    GCWorkList<int32_t>& ran = GC.disposeQueue.ranWhileOpen;
+    while (ran.count > 0) {
+        // The entry may hold a new object by now, made without the flag.
+        const int32_t index = ran.Pop();
+        if (index < ObjectTable.capacity && ObjectTable.entries[index] != nullptr)
+            ObjectTable.entries[index]->m_flags &= ~kDisposedWhileOpen;
+    }
 }
 
 void GC_DropDisposeQueue()

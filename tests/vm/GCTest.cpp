@@ -841,6 +841,134 @@ TEST_F(GCTest, ObjectsWaitingForTheirDisposeMethodsKeepWhatTheyReachThroughLater
     }
 }
 
+// Dispose methods that store their object in the global object for the
+// length of their call, one of them keeping it there, while later
+// collections' marking is open: the marking sees each store, yet only a
+// collection opened after a method returned may find its object reachable
+// again. Each object nothing kept runs its method once and is freed; the
+// kept one runs it again once the global object lets it go.
+struct StoringLog {
+    std::vector<NBObjectBase*> calls;
+    int duringMarking = 0;
+    NBObjectBase* keep = nullptr;
+};
+StoringLog g_storing;
+
+void StoringDisposeRoutine(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
+{
+    if (GC_Facts().incrementalMarking)
+        ++g_storing.duringMarking;
+    GlobalObject->AddMemberObject("cur", self, 0);
+    if (self == g_storing.keep && std::count(g_storing.calls.begin(), g_storing.calls.end(), self) == 0)
+        GlobalObject->AddMemberObject("kept", self, 0);
+    g_storing.calls.push_back(self);
+    GlobalObject->AddMemberReal("cur", 0, 0);
+    ReleaseValue(result);
+    SetValueUndefined(result);
+}
+
+TEST_F(GCTest, ADisposeMethodThatStoresItsObjectWhileACollectionMarksRunsOnceEachTimeItIsDropped)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        Restart(threaded);
+        g_storing = {};
+        // A live set that takes many ticks to mark.
+        for (int32_t i = 0; i < 4000; ++i)
+            StoreElement(GlobalObject, "live", i, ObjectValue(NewObject()));
+        auto* method = new CScriptRef(0, KIND_UNSET);
+        method->m_nativeRoutine = StoringDisposeRoutine;
+        GlobalObject->AddMemberObject("method", method, 0);
+        constexpr int kDisposable = 64;
+        std::vector<NBObjectBase*> disposable;
+        for (int i = 0; i < kDisposable; ++i) {
+            NBObjectBase* object = NewObject();
+            object->AddMemberObject("dispose", method, 6);
+            disposable.push_back(object);
+        }
+        g_storing.keep = disposable[kDisposable / 2];
+        GC_SetTickBudget(0);
+        GC_SetTickWork(512);
+        GC_SetNextGeneration(0);
+        // The collector thread's batch done after each tick, so that the
+        // next collection opens while the methods wait.
+        int ticks = 0;
+        while (static_cast<int>(g_storing.calls.size()) < kDisposable) {
+            GC_Tick();
+            while (GCThread_BatchInFlight()) {
+            }
+            ASSERT_LT(++ticks, 100000);
+        }
+        // Collections of every generation, opened and finished in slices.
+        GC_SetNextGeneration(3);
+        for (int i = 0; i < 2000; ++i)
+            GC_Tick();
+        GC_SetTickWork(0);
+        GC_SetTickBudget(kWholeCollectionBudget);
+        EXPECT_GT(g_storing.duringMarking, 0) << "methods ran while a collection marked";
+        Collect(3);
+        Collect(3);
+        EXPECT_EQ(g_storing.calls.size(), static_cast<size_t>(kDisposable)) << "each method ran once";
+        for (NBObjectBase* object : disposable)
+            EXPECT_EQ(InTable(object), object == g_storing.keep);
+
+        GlobalObject->AddMemberReal("kept", 0, 0);
+        Collect(3);
+        Collect(3);
+        ASSERT_EQ(g_storing.calls.size(), static_cast<size_t>(kDisposable + 1));
+        EXPECT_EQ(g_storing.calls.back(), g_storing.keep) << "dropped again, disposed again";
+        EXPECT_FALSE(InTable(g_storing.keep));
+    }
+}
+
+// The method is looked up when the object's turn in the queue comes: an
+// object whose prototype's dispose member is no longer callable then is
+// left as one without a method, and freed by the next collection even
+// though the member is callable again by then.
+TEST_F(GCTest, AnObjectWhoseDisposeMemberIsNotCallableAtItsTurnIsFreedAsOneWithoutAMethod)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        Restart(threaded);
+        g_dispose = {};
+        NBObjectBase* prototype = DisposableObject();
+        GlobalObject->AddMemberObject("prototype", prototype, 0);
+        NBObjectBase* method = prototype->FindMemberByName("dispose")->obj;
+        GlobalObject->AddMemberObject("method", method, 0);
+        constexpr int kHeirs = 16;
+        std::vector<NBObjectBase*> heirs;
+        for (int i = 0; i < kHeirs; ++i) {
+            NBObjectBase* heir = NewObject();
+            heir->m_prototype = prototype;
+            heir->AddMemberObject("child", NewObject(), 0);
+            heirs.push_back(heir);
+        }
+        GC_SetTickBudget(0);
+        GC_SetTickWork(64);
+        GC_SetNextGeneration(0);
+        int ticks = 0;
+        while (GC.disposeQueue.Waiting() == 0) {
+            GC_Tick();
+            ASSERT_LT(++ticks, 100000);
+        }
+        prototype->AddMemberReal("dispose", 0, 6);
+        while (GC.disposeQueue.Waiting() > 0) {
+            GC_Tick();
+            ASSERT_LT(++ticks, 100000);
+        }
+        const int calls = g_dispose.calls;
+        EXPECT_LT(calls, kHeirs) << "some turns came after the member became 0";
+        prototype->AddMemberObject("dispose", method, 6);
+        GC_SetTickWork(0);
+        GC_SetTickBudget(kWholeCollectionBudget);
+        Collect(0);
+        Collect(0);
+        EXPECT_EQ(g_dispose.calls, calls) << "no object was queued again";
+        for (NBObjectBase* heir : heirs)
+            EXPECT_FALSE(InTable(heir));
+    }
+}
+
 TEST_F(GCTest, TheFullMarkAnswersReachabilityAndFreesTheRestWithTheirDisposeMethods)
 {
     NBObjectBase* kept = NewObject();
