@@ -80,6 +80,10 @@ int32_t ScanArray(ScriptArray* record, int32_t limit)
     if (record->gcMarkEpoch == GC.hot.epoch)
         return 1;
     record->gcMarkEpoch = GC.hot.epoch;
+    if (GC.mark.keepDisposed) {
+        for (int32_t row = 0; row < record->rowCount; ++row)
+            GC.mark.keptArrayBytes += int64_t{record->rows[row].capacity} * static_cast<int64_t>(sizeof(ScriptValue));
+    }
     ArrayScan scan{record, 0, 0, GC.mark.keepDisposed};
     const int32_t units = ScanArrayPart(scan, limit);
     if (scan.row < record->rowCount) {
@@ -251,6 +255,7 @@ void GCMark_Start(int32_t limit)
     GC.mark.bitCount = ObjectTable.capacity;
     GC.mark.limit = limit;
     GC.mark.markedCount = 0;
+    GC.mark.keptArrayBytes = 0;
     GC.mark.keepDisposed = false;
     GC.mark.stack.count = 0;
     GC.mark.keptStack.count = 0;

@@ -126,6 +126,9 @@ struct HeapGoal {
     bool keptByDispose = false;  // its dispose methods kept objects that its follow-up frees
     int64_t heapAtOpen = 0;
     int64_t freed = 0;
+    // The array bytes that only objects whose dispose methods wait kept
+    // through it: garbage once the methods have run, not survivors.
+    int64_t keptByQueue = 0;
     // The turnover (GCTick.cpp): the objects ever entered in the table and
     // the table's count when the last collection of every generation opened.
     uint64_t addedAtWhole = 0;
@@ -189,6 +192,10 @@ struct GCMarkState {
     // roots.
     int32_t limit = GC_GENERATION_COUNT;
     int32_t markedCount = 0;
+    // The bytes of the array rows marked first from objects whose dispose
+    // methods wait: what only the dispose queue keeps (GCTick.cpp leaves it
+    // out of the heap goal).
+    int64_t keptArrayBytes = 0;
     // Marking from the roots makes an object that was disposed eligible for
     // its dispose method again. Marking from a remembered set does not (an
     // old object may have dropped its member long ago), nor marking from

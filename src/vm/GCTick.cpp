@@ -31,6 +31,7 @@ constexpr double kDueTicks = 16.0;
 constexpr int64_t kGoalMultiple = 2;
 constexpr int64_t kHeapGoalFloor = int64_t{64} << 20;
 constexpr int32_t kObjectGoalFloor = 65536;
+constexpr int64_t kWholePastGoal = int64_t{16} << 20;
 constexpr int64_t kGiveBackBytes = int64_t{64} << 20;
 constexpr int32_t kGiveBackTicks = 60;
 
@@ -113,7 +114,7 @@ void SettleGoal()
     goal.objects = std::max(kObjectGoalFloor, static_cast<int32_t>(std::min<int64_t>(
                                                   INT32_MAX, kGoalMultiple * GC.tracedLive[GC_GENERATION_COUNT - 1])));
     if (!goal.keptByDispose) {
-        const int64_t survived = std::max<int64_t>(0, goal.heapAtOpen - goal.freed);
+        const int64_t survived = std::max<int64_t>(0, goal.heapAtOpen - goal.freed - goal.keptByQueue);
         goal.heapBytes = std::max(kHeapGoalFloor, kGoalMultiple * survived);
     }
 }
@@ -220,6 +221,7 @@ void NoteEnd(int32_t generation)
         GC.goal.measuring = false;
         GC.goal.pending = true;
         GC.goal.keptByDispose = disposed && !GC.window.followUp;
+        GC.goal.keptByQueue = GC.mark.keptArrayBytes;
     }
     if (disposed && !GC.window.followUp) {
         DisposeQueue& queue = GC.disposeQueue;
@@ -315,10 +317,13 @@ void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t 
     const int64_t wholeAfterObjects = WholeAfterObjects();
     const int64_t wholeAfterBytes = WholeAfterBytes();
     // Past its ticks of slices, a collection may be finished whole or run
-    // late, as the game's allocation since it opened says.
+    // late, as the game's allocation since it opened says; a due one is
+    // finished whole once the big blocks have grown past the goal.
     const bool slicesSpent = ++GC.window.ticks > kTicksBeforeWhole && GC.paced;
+    const bool due = GC.window.forGoal || GC.window.followUp;
     const bool whole =
-        slicesSpent && (GC.window.madeObjects >= wholeAfterObjects || GC.window.madeBytes >= wholeAfterBytes);
+        (slicesSpent && (GC.window.madeObjects >= wholeAfterObjects || GC.window.madeBytes >= wholeAfterBytes)) ||
+        (GC.paced && due && HeapBytes() >= GC.goal.heapBytes + kWholePastGoal);
     const int64_t deadline = whole ? -1 : start + GC.tickBudget;
     GC.workLeft = GC.tickWork <= 0 ? INT64_MAX : GC.tickWork;
     const DebtRates rates = Rates();
@@ -332,7 +337,6 @@ void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t 
     // kDueTicks) owes a share more each tick, so that little is left for a
     // whole finish.
     const double share = rates.perObject * static_cast<double>(GC.window.tableCount) / kDueTicks;
-    const bool due = GC.window.forGoal || GC.window.followUp;
     if (due)
         owed = std::max(owed, share);
     const bool runsLate =

@@ -16,18 +16,25 @@
 //   twice for an object, and an object whose member was not callable when
 //   its turn came is freed as one without a method rather than kept and
 //   queued again, so the table holds no more than some steps' objects.
+// - Objects holding 800 KB engine arrays whose methods keep them in a
+//   256-slot ring: the big blocks in use stay within twice what the ring
+//   holds and 200 MB, though each collection keeps the arrays of the
+//   objects whose methods wait (they are not survivors of it).
 // The steps are counted, never timed. Under a sanitizer the games are
 // smaller, and the table's size is not checked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 #include <string>
 
 #include "e2e/GameRun.h"
 #include "e2e/MemoryGames.h"
 #include "vm/GCTesting.h"
+#include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
+#include "vm/ScriptValue.h"
 
 // The file's own names, apart from those of the other tests compiled with it.
 namespace collector_dispose_once_test {
@@ -166,6 +173,43 @@ TEST(CollectorDisposePayloadTest, ASwitchedDisposeMemberRunsEachObjectsMethodAtM
         EXPECT_EQ(made, static_cast<long>(objects) * step);
         EXPECT_EQ(calls, disposed) << "a method ran twice for an object, at step " << step;
         EXPECT_GT(disposed, made / 4) << "at step " << step;
+    }
+}
+
+TEST(CollectorDisposePayloadTest, ARingOfDisposedObjectsKeepsTheHeapWithinTwiceWhatTheRingHolds)
+{
+    const int objects = kSanitized ? 10 : 50;
+    const int array = kSanitized ? 5000 : 50000;
+    constexpr int kSteps = 150;
+    constexpr int kRing = 256;
+    GameRun game;
+    game.WriteGame(GameText("CollectorPayloadGame.txt",
+                            {{"@MODE@", 0}, {"@OBJECTS@", objects}, {"@ARRAY@", array}, {"@STEPS@", kSteps}})
+                       .c_str());
+    game.Start();
+    uint64_t most = 0;
+    for (int step = 0; step < kSteps; ++step) {
+        ASSERT_EQ(game.Frames(1), 1) << "at step " << step;
+        most = std::max(most, MemoryManager_BigBlockBytesInUse());
+    }
+    const std::string output = game.Output();
+    EXPECT_EQ(game.Finish(), 0);
+    EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+    long made = 0;
+    long disposed = 0;
+    long calls = 0;
+    ASSERT_TRUE(StepLine(output, kSteps, &made, &disposed, &calls)) << output;
+    EXPECT_EQ(made, static_cast<long>(objects) * kSteps);
+    EXPECT_GT(disposed, made / 2);
+    EXPECT_LE(disposed, made);
+    // A displaced object kept by a collection opened after its method ran
+    // runs it again.
+    EXPECT_GE(calls, disposed);
+    // Under a sanitizer each collection takes many more steps of the time
+    // budget.
+    if (!kSanitized) {
+        const uint64_t ring = uint64_t{kRing} * static_cast<uint64_t>(array) * sizeof(ScriptValue);
+        EXPECT_LE(most, 2 * ring + (uint64_t{200} << 20)) << "big blocks in use at most, bytes";
     }
 }
 
