@@ -30,10 +30,14 @@ void GC_SetDisposeEnabled(bool enabled)
     GC.hot.disposeEnabled = enabled;
 }
 
-void GC_NoteTableCapacity(int32_t capacity)
+void GC_NoteTableCapacity(int32_t capacity, uint64_t bigBlocksBefore)
 {
     if (!GC.hot.enabled)
         return;
+    // The table's own blocks (the collector thread may free blocks
+    // meanwhile: then less is left out).
+    GC_NoteOwnGrowth(static_cast<size_t>(std::max<int64_t>(0, static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) -
+                                                                  static_cast<int64_t>(bigBlocksBefore))));
     for (GCBitmap* bitmap : {&GC.mark.bitmap, &GC.roots.listedBitmap}) {
         while (!bitmap->GrowStep(capacity)) {
         }
@@ -45,6 +49,11 @@ void GC_NoteTableCapacity(int32_t capacity)
     for (GCGeneration& record : GC.generations)
         record.ReserveRoots(GCGeneration::kFirstRoots);
     GCThread_ReservePending(capacity);
+}
+
+void GC_NoteOwnGrowth(size_t bytes)
+{
+    GC.ownGrowth += static_cast<int64_t>(bytes);
 }
 
 // ---------------------------------------------------------------------------

@@ -41,6 +41,7 @@ void ReserveBlock(T*& items, int32_t& capacity, int32_t wanted)
     size_t size = sizeof(T) * static_cast<size_t>(wanted);
     if (MEM_REALLOC_PTR(items, size) == nullptr)
         FatalOutOfMemory(size);
+    GC_NoteOwnGrowth(sizeof(T) * static_cast<size_t>(wanted - capacity));
     capacity = wanted;
 }
 
@@ -361,6 +362,9 @@ struct GCState {
     // read, so that a game's first tick owes nothing for its loading).
     int64_t heapAtTick = -1;
     uint64_t threadFreedAtTick = 0;
+    // What the object table and the collector's own lists and bitmaps grew
+    // by since then (GC.cpp): left out of the game's growth.
+    int64_t ownGrowth = 0;
     // The last tick found the collector thread's batch in flight and left
     // the next collection unopened.
     bool openDeferred = false;

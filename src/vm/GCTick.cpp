@@ -28,6 +28,7 @@ constexpr double kFirstUnitsPerObject = 2.0;
 constexpr double kFirstUnitsPerByte = 1.0 / 16.0;
 constexpr int64_t kRateHeapFloor = int64_t{4} << 20;
 constexpr double kDueTicks = 16.0;
+constexpr double kDueShareUnits = 131072.0;
 constexpr int64_t kGoalMultiple = 2;
 constexpr int64_t kHeapGoalFloor = int64_t{64} << 20;
 constexpr int32_t kObjectGoalFloor = 65536;
@@ -41,14 +42,18 @@ int64_t HeapBytes()
 }
 
 // The game's growth of the big blocks in use since the last tick's end:
-// what the collector thread gave back meanwhile is added back, and a tick's
-// own frees (its sweep, the dispose methods) fall before that end.
+// what the collector thread gave back meanwhile is added back, a tick's own
+// frees (its sweep, the dispose methods) fall before that end, and the
+// growth of the object table and of the collector's own lists is left out
+// (the objects that grew them are owed for already: counted as bytes too, a
+// tick that found the table grown owed a whole collection).
 int64_t HeapGrowth()
 {
     if (GC.heapAtTick < 0)
         return 0;
     const uint64_t threadFreed = GCThread_Record().bigBlockBytesFreed.load(std::memory_order_relaxed);
-    return std::max<int64_t>(0, HeapBytes() - GC.heapAtTick + static_cast<int64_t>(threadFreed - GC.threadFreedAtTick));
+    return std::max<int64_t>(0, HeapBytes() - GC.heapAtTick + static_cast<int64_t>(threadFreed - GC.threadFreedAtTick) -
+                                    GC.ownGrowth);
 }
 
 // The objects the game may make while a collection is open before the
@@ -325,19 +330,22 @@ void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t 
     GC.debtPerObject = GC.paced ? kDebtMargin * rates.perObject : 0.0;
     GC.debtPerByte = GC.paced ? kByteDebtMargin * rates.perByte : 0.0;
     double owed = GC.debtPerObject * static_cast<double>(madeObjects) + GC.debtPerByte * static_cast<double>(madeBytes);
-    // A share of the collection: its expected work over kDueTicks. A
+    // A share of the collection: its expected work over kDueTicks (for the
+    // heap goal, over more ticks when that is above kDueShareUnits). A
     // follow-up of dispose methods, or a collection for the heap goal, is
     // due whatever the game allocates: each tick owes at least a share. One
     // that runs late (half way to the backstop, or a due one past its
     // kDueTicks) owes a share more each tick, so that little is left for a
     // whole finish.
-    const double share = rates.perObject * static_cast<double>(GC.window.tableCount) / kDueTicks;
+    const double expected = rates.perObject * static_cast<double>(GC.window.tableCount);
+    const double dueTicks = GC.window.followUp ? kDueTicks : std::max(kDueTicks, expected / kDueShareUnits);
+    const double share = expected / dueTicks;
     const bool due = GC.window.forGoal || GC.window.followUp;
     if (due)
         owed = std::max(owed, share);
     const bool runsLate =
         slicesSpent && (2 * GC.window.madeObjects >= wholeAfterObjects || 2 * GC.window.madeBytes >= wholeAfterBytes);
-    if (runsLate || (due && GC.window.ticks > kDueTicks))
+    if (runsLate || (due && GC.window.ticks > dueTicks))
         owed = std::max(owed, share * ++GC.window.lateTicks);
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     if (GC.phase == CollectionPhase::Promoting) {
@@ -387,6 +395,7 @@ void GC_Tick()
             const int64_t heap = HeapBytes();
             GC.heapAtTick = heap - GC.disposeGrowth;
             GC.threadFreedAtTick = GCThread_Record().bigBlockBytesFreed.load(std::memory_order_relaxed);
+            GC.ownGrowth = 0;
             GiveBackWhenShrunk(heap);
         }
     } tickEnd{freedAtStart};
