@@ -131,6 +131,8 @@ struct HeapGoal {
     // the table's count when the last collection of every generation opened.
     uint64_t addedAtWhole = 0;
     int32_t tableAtWhole = 0;
+    // Ticks since then: a heap quiet too long is collected whole.
+    int32_t ticksSinceWhole = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -376,10 +378,11 @@ struct GCState {
     int64_t disposeGrowth = 0;
     double debtPerObject = 0.0;
     double debtPerByte = 0.0;
-    // The most big blocks in use at a tick's end since memory was last
-    // given back to the system, and the ticks in a row the heap has stayed
-    // far below that (GCTick.cpp).
+    // The most big blocks in use and objects in the table at a tick's end
+    // since memory was last given back to the system, and the ticks in a row
+    // the heap has stayed far below that (GCTick.cpp).
     int64_t heapPeak = 0;
+    int32_t tablePeak = 0;
     int32_t shrunkTicks = 0;
     // Units of work of the ticks' collections before the one in the window.
     int64_t unitsBefore = 0;

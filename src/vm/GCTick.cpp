@@ -6,8 +6,6 @@
 // goal, the dispose methods' follow-up, memory given back) and every
 // constant below, with why it has its value and what was measured, are in
 // docs/collector.md.
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -15,6 +13,7 @@
 #include "vm/GCState.h"
 #include "vm/GCTesting.h"
 #include "vm/MemoryManager.h"
+#include "vm/ObjectBase.h"
 
 namespace {
 
@@ -34,6 +33,7 @@ constexpr int64_t kHeapGoalFloor = int64_t{64} << 20;
 constexpr int32_t kObjectGoalFloor = 65536;
 constexpr int64_t kGiveBackBytes = int64_t{64} << 20;
 constexpr int32_t kGiveBackTicks = 60;
+constexpr int32_t kWholeAfterQuietTicks = 1800;
 
 // The memory manager's big blocks in use.
 int64_t HeapBytes()
@@ -129,6 +129,7 @@ void StartTurnover()
 {
     GC.goal.addedAtWhole = ObjectTable.added;
     GC.goal.tableAtWhole = ObjectTable.count;
+    GC.goal.ticksSinceWhole = 0;
 }
 
 // A game's first tick: what it holds then (its loaded data, what its start
@@ -165,8 +166,22 @@ bool TurnedOver()
            static_cast<uint64_t>(std::max(goal.tableAtWhole, kObjectGoalFloor));
 }
 
+// True once kWholeAfterQuietTicks ticks have passed since the last
+// collection of every generation opened, with the heap above the goal's
+// floors. Garbage dropped from an old live set is found by nothing else
+// while the game allocates little: the heap neither grows towards its goal
+// nor turns over, and what it held when it was last measured may be
+// garbage now, which no measure shows until a collection of every
+// generation has run.
+bool QuietTooLong()
+{
+    return GC.goal.ticksSinceWhole >= kWholeAfterQuietTicks &&
+           (ObjectTable.count >= kObjectGoalFloor || HeapBytes() >= kHeapGoalFloor);
+}
+
 // Opens a collection of the next generation, or, paced, of every
-// generation once the heap has reached its goal or turned over.
+// generation once the heap has reached its goal, turned over or been quiet
+// too long.
 void OpenCollection(uint64_t added)
 {
     int32_t generation = GC.nextGeneration;
@@ -176,7 +191,7 @@ void OpenCollection(uint64_t added)
         forGoal = GoalReached();
         // A turnover's collection is paced by the allocation alone, like
         // the young ones: its garbage is no more than the heap held.
-        if (forGoal || TurnedOver())
+        if (forGoal || TurnedOver() || QuietTooLong())
             generation = GC_GENERATION_COUNT - 1;
     }
     const bool followUp = GC.followUpGeneration >= 0;
@@ -278,21 +293,31 @@ bool RunStages(int64_t start, int64_t deadline)
     return finish;
 }
 
-// Gives the system heap's free pages back (the C allocator keeps what the
-// program freed otherwise) once the big blocks in use have stayed far below
-// their peak for kGiveBackTicks ticks: a walk of the allocator's free
-// blocks, for a heap that shrank a long way, not for every tick.
+// Gives memory the program freed back to the system (the free objects and
+// member slots kept for reuse, the pools' empty pages, the C allocator's
+// free pages) once the big blocks in use or the object table have stayed
+// far below their peak for kGiveBackTicks ticks: walks of free lists, for a
+// heap that shrank a long way, not for every tick.
 void GiveBackWhenShrunk(int64_t heap)
 {
     GC.heapPeak = std::max(GC.heapPeak, heap);
-    if (GC.heapPeak - heap < kGiveBackBytes || heap > GC.heapPeak / 2) {
+    GC.tablePeak = std::max(GC.tablePeak, ObjectTable.count);
+    const bool heapShrunk = GC.heapPeak - heap >= kGiveBackBytes && heap <= GC.heapPeak / 2;
+    const bool tableShrunk =
+        GC.tablePeak - ObjectTable.count >= kObjectGoalFloor && ObjectTable.count <= GC.tablePeak / 2;
+    if (!heapShrunk && !tableShrunk) {
         GC.shrunkTicks = 0;
         return;
     }
     if (++GC.shrunkTicks < kGiveBackTicks)
         return;
-    malloc_trim(0);
+    // The collector thread's last batch joins the free objects first.
+    GC_ReclaimFreed();
+    NBObjectBase::ReleaseFreeList();
+    NBObjectBase::ReleaseFreeSlots();
+    MemoryManager_GiveBack();
     GC.heapPeak = heap;
+    GC.tablePeak = ObjectTable.count;
     GC.shrunkTicks = 0;
 }
 
@@ -383,6 +408,7 @@ void GC_Tick()
     const int64_t madeBytes = HeapGrowth();
     GC.addedAtTick = added;
     GC.disposeGrowth = 0;
+    ++GC.goal.ticksSinceWhole;
     // What the tick itself frees (a sweep, dispose methods) is not the
     // game's; what its dispose methods allocate is, and the next tick owes
     // for it.

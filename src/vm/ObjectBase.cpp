@@ -235,6 +235,13 @@ void NBObjectBase::ReleaseFreeList()
     }
 }
 
+void NBObjectBase::ReleaseFreeSlots()
+{
+    while (ScriptValue* slot = FreeMemberSlots.Pop())
+        MemberSlotPool.FreeOwn(slot);
+    MemberSlotPool.GiveBackEmptyPages();
+}
+
 // ---------------------------------------------------------------------------
 // Members
 
