@@ -35,11 +35,12 @@ for game in strings small; do
             -e "s/@SIZE@/$size/g" -e "s/@PER_STEP@/$perStep/g" -e "s/@DROP@/$drop/g" -e "s/@STEPS@/$steps/g" \
             "$template" >game.txt
         start_game taskset -c "$cores"
-        hwm=0 main= rss=
+        hwm=0 main= rss= seen=
         declare -A at=()
         while kill -0 "$pid" 2>/dev/null; do
             sample_process "$pid"
             if [ -n "$rss" ]; then
+                seen=$rss
                 for s in $drop $((drop + 1800)) $((drop + 3600)) $((drop + 5400)) $((drop + 7200)); do
                     [ -z "${at[$s]+x}" ] && grep -q "^step $s\$" log.txt && at[$s]=$rss
                 done
@@ -48,6 +49,8 @@ for game in strings small; do
         done
         wait "$pid" 2>/dev/null
         pid=
+        # A game that ended before a sample saw its last line: the last sample.
+        [ -z "${at[$steps]+x}" ] && grep -q "^step $steps\$" log.txt && at[$steps]=$seen
         perstep=-
         [ -n "$main" ] && perstep=$(awk -v c="$main" -v n="$steps" 'BEGIN { printf "%.2f", 1000 * c / n }')
         printf '%-16s %9s %7s %7s %7s %7s %7s %7s %7s\n' $game "$perStep" "$(mb "${at[$drop]:-}")" "$(mb "$hwm")" \
