@@ -8,8 +8,10 @@
 // standard one's. Making 100,000 maps (empty, and with 1 and 8 keys) in the
 // map table, against making as many lists. Chains of 20,000 and 100,000
 // maps nested one level at a time with ds_map_add_map (maps as
-// ds_map_create makes them), built, and freed by destroying the root: both
-// should take time in N.
+// ds_map_create makes them), built, and freed by destroying the root; and
+// chains of 10,000 to 100,000 whose every level has also held a child taken
+// out again with ds_map_delete or ds_map_replace, destroyed: all should take
+// time in N.
 //
 // Then list sorts against std::stable_sort of 100,000 doubles: 100,000
 // random reals (some within the epsilon of each other), 50,000 items mixing
@@ -190,28 +192,61 @@ void BM_DsListCreate(benchmark::State& state)
     }
 }
 
+// The map built-ins the chains call, registered and found once.
+struct MapBuiltins {
+    int32_t addMap = -1;
+    int32_t remove = -1;
+    int32_t replace = -1;
+};
+
+const MapBuiltins& Builtins()
+{
+    static const MapBuiltins ids = [] {
+        DsMapFunctions_Register();
+        MapBuiltins found;
+        BuiltinFunction_FindByName("ds_map_add_map", &found.addMap);
+        BuiltinFunction_FindByName("ds_map_delete", &found.remove);
+        BuiltinFunction_FindByName("ds_map_replace", &found.replace);
+        return found;
+    }();
+    return ids;
+}
+
+// Calls the built-in on (map, key, value), as a game's code does (the
+// value left out for two arguments).
+void CallOnKey(int32_t builtin, int32_t map, const char* key, double value, int argCount)
+{
+    ScriptValue args[3];
+    args[0] = Real(map);
+    MakeStringValue(&args[1], key);
+    args[2] = Real(value);
+    ScriptValue result = Real(0);
+    BuiltinFunctions[builtin].routine(&result, nullptr, nullptr, argCount, args);
+    ReleaseValue(&args[1]);
+}
+
 // A chain of n maps from a new root, each new map put under the deepest
 // one by the ds_map_add_map built-in, as a game nests them one level at a
-// time. Gives the root.
-int32_t NestMapChain(int64_t n)
+// time. With `orphans`, each level has also held a child map of its own,
+// taken out again by ds_map_delete or (every other level) ds_map_replace:
+// no longer destroyed with the chain, and left in taken. Gives the root.
+int32_t NestMapChain(int64_t n, bool orphans, std::vector<int32_t>* taken)
 {
-    static const int32_t addMap = [] {
-        DsMapFunctions_Register();
-        int32_t id = -1;
-        BuiltinFunction_FindByName("ds_map_add_map", &id);
-        return id;
-    }();
+    const MapBuiltins& builtins = Builtins();
     const int32_t root = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
     int32_t at = root;
     for (int64_t i = 1; i < n; ++i) {
+        if (orphans) {
+            const int32_t orphan = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
+            CallOnKey(builtins.addMap, at, "o", orphan, 3);
+            if (i % 2 == 0)
+                CallOnKey(builtins.remove, at, "o", 0, 2);
+            else
+                CallOnKey(builtins.replace, at, "o", 0, 3);
+            taken->push_back(orphan);
+        }
         const int32_t child = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
-        ScriptValue args[3];
-        args[0] = Real(at);
-        MakeStringValue(&args[1], "c");
-        args[2] = Real(child);
-        ScriptValue result;
-        BuiltinFunctions[addMap].routine(&result, nullptr, nullptr, 3, args);
-        ReleaseValue(&args[1]);
+        CallOnKey(builtins.addMap, at, "c", child, 3);
         at = child;
     }
     return root;
@@ -220,20 +255,28 @@ int32_t NestMapChain(int64_t n)
 void BM_DsMapChainBuild(benchmark::State& state)
 {
     for (auto _ : state) {
-        const int32_t root = NestMapChain(state.range(0));
+        const int32_t root = NestMapChain(state.range(0), false, nullptr);
         state.PauseTiming();
         DsMap_Destroy(root);
         state.ResumeTiming();
     }
 }
 
+// Destroying the root of a chain (arg 1: 1 when each level has held a
+// child taken out again, which outlives the chain).
 void BM_DsMapChainDestroy(benchmark::State& state)
 {
+    std::vector<int32_t> taken;
     for (auto _ : state) {
         state.PauseTiming();
-        const int32_t root = NestMapChain(state.range(0));
+        const int32_t root = NestMapChain(state.range(0), state.range(1) != 0, &taken);
         state.ResumeTiming();
         DsMap_Destroy(root);
+        state.PauseTiming();
+        for (int32_t id : taken)
+            DsMap_Destroy(id);
+        taken.clear();
+        state.ResumeTiming();
     }
 }
 
@@ -420,7 +463,14 @@ BENCHMARK(BM_UnorderedMapSetGet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMi
 BENCHMARK(BM_DsMapCreate)->Args({100000, 0})->Args({100000, 1})->Args({100000, 8})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsListCreate)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsMapChainBuild)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DsMapChainDestroy)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsMapChainDestroy)
+    ->Args({20000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({30000, 1})
+    ->Args({100000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSortDoubles)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsListSortRandomReals)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsListSortMixed)->Args({50000, 1})->Args({50000, 0})->Unit(benchmark::kMillisecond);

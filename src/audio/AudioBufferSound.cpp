@@ -253,6 +253,14 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int3
         if (alGetError() != AL_NO_ERROR)
             DebugConsole->Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
         alSourcei(SourceOf(voice), AL_LOOPING, 0);
+        // A playing queue whose sounds all ended before this one came has a
+        // stopped source, which queueing leaves stopped: it plays on from
+        // the new sound. A queue not played yet, paused or stopped by the
+        // game waits for its play or resume.
+        int32_t state = 0;
+        alGetSourcei(SourceOf(voice), AL_SOURCE_STATE, &state);
+        if (voice->active && voice->stopping == 0 && state == AL_STOPPED)
+            Audio_StartVoice(queue, voice);
     }
     if (alGetError() != AL_NO_ERROR)
         DebugConsole->Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");

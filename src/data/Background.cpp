@@ -15,10 +15,11 @@
 #include "render/TextureTable.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
+#include "vm/Pi.h"
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+constexpr float kDegreesToRadians = PI_FLOAT / 180.0f;
 
 }  // namespace
 

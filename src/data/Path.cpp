@@ -51,10 +51,7 @@ CPath::~CPath()
 
 void* CPath::operator new(size_t size)
 {
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
+    return MemAllocObject(size);
 }
 
 void CPath::operator delete(void* block)

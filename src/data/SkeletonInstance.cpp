@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/DataServices.h"
+#include "vm/Pi.h"
 #include "vm/VmServices.h"
 #include "data/Header.h"
 #include "data/SkeletonSprite.h"
@@ -617,7 +618,7 @@ bool CSkeletonInstance::GetBoneState(const char* boneName, int32_t mapId) const
     CDS_Map* map = DsMap_GetById(mapId);
     if (bone == nullptr || map == nullptr)
         return false;
-    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+    constexpr double kDegrees = 180.0 / PI_DOUBLE;
     map->Clear();
     MapAddReal(map, "x", bone->x);
     MapAddReal(map, "y", bone->y);

@@ -14,6 +14,7 @@
 #include "skeleton/SkBounds.h"
 #include "skeleton/SkSkeleton.h"
 #include "vm/InstanceRecord.h"
+#include "vm/Pi.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ bool CSkeletonInstance::CollisionSprite(float f, float x, float y, float xScale,
     int32_t left, top, right, bottom;
     if (!ScanArea(m_bounds, otherBox, &left, &top, &right, &bottom))
         return false;
-    const double a = -static_cast<double>(otherAngle) * 3.14159265358979323846 / 180.0;
+    const double a = -static_cast<double>(otherAngle) * PI_DOUBLE / 180.0;
     const double s = std::sin(a);
     const double c = std::cos(a);
     for (int32_t i = left; i <= right; ++i) {

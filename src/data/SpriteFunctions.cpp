@@ -57,12 +57,12 @@ void F_SpriteQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 }
 
 // clang-format off
-double SpriteFunctionsNumber(const CSprite& s) { return s.frameCount; }
-double SpriteFunctionsWidth(const CSprite& s) { return s.width; }
-double SpriteFunctionsHeight(const CSprite& s) { return s.height; }
-double SpriteFunctionsTransparent(const CSprite& s) { return s.transparent ? 1 : 0; }
-double SpriteFunctionsSmooth(const CSprite& s) { return s.smooth ? 1 : 0; }
-double SpriteFunctionsPreload(const CSprite& s) { return s.preload ? 1 : 0; }
+double FrameCount(const CSprite& s) { return s.frameCount; }
+double FrameWidth(const CSprite& s) { return s.width; }
+double FrameHeight(const CSprite& s) { return s.height; }
+double IsTransparent(const CSprite& s) { return s.transparent ? 1 : 0; }
+double IsSmooth(const CSprite& s) { return s.smooth ? 1 : 0; }
+double IsPreloaded(const CSprite& s) { return s.preload ? 1 : 0; }
 double XOffset(const CSprite& s) { return s.xOrigin; }
 double YOffset(const CSprite& s) { return s.yOrigin; }
 double BoxMode(const CSprite& s) { return s.bboxMode; }
@@ -647,12 +647,12 @@ void SpriteFunctions_Register(bool version2)
         {"sprite_name", F_SpriteGetName, 1, 0},
         {"sprite_exists", F_SpriteExists, 1, 0},
         {"sprite_get_name", F_SpriteGetName, 1, 0},
-        {"sprite_get_number", F_SpriteQuery<SpriteFunctionsNumber>, 1, 0},
-        {"sprite_get_width", F_SpriteQuery<SpriteFunctionsWidth>, 1, 0},
-        {"sprite_get_height", F_SpriteQuery<SpriteFunctionsHeight>, 1, 0},
-        {"sprite_get_transparent", F_SpriteQuery<SpriteFunctionsTransparent>, 1, 0},
-        {"sprite_get_smooth", F_SpriteQuery<SpriteFunctionsSmooth>, 1, 0},
-        {"sprite_get_preload", F_SpriteQuery<SpriteFunctionsPreload>, 1, 0},
+        {"sprite_get_number", F_SpriteQuery<FrameCount>, 1, 0},
+        {"sprite_get_width", F_SpriteQuery<FrameWidth>, 1, 0},
+        {"sprite_get_height", F_SpriteQuery<FrameHeight>, 1, 0},
+        {"sprite_get_transparent", F_SpriteQuery<IsTransparent>, 1, 0},
+        {"sprite_get_smooth", F_SpriteQuery<IsSmooth>, 1, 0},
+        {"sprite_get_preload", F_SpriteQuery<IsPreloaded>, 1, 0},
         {"sprite_get_xoffset", F_SpriteQuery<XOffset>, 1, 0},
         {"sprite_get_yoffset", F_SpriteQuery<YOffset>, 1, 0},
         {"sprite_get_bbox_mode", F_SpriteQuery<BoxMode>, 1, 0},

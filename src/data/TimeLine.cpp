@@ -29,10 +29,7 @@ CTimeLine::~CTimeLine()
 
 void* CTimeLine::operator new(size_t size)
 {
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
+    return MemAllocObject(size);
 }
 
 void CTimeLine::operator delete(void* block)

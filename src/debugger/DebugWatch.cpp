@@ -132,9 +132,7 @@ CInstance* StandIn()
 bool Debug_EvaluateWatch(DebugPacketReader& expression, ScriptValue* result)
 {
     ReleaseValue(result);
-    result->bits = 0;
-    result->flags = 0;
-    result->kind = KIND_UNSET;
+    SetValueUnset(result);
     VMFrame* paused = VM_CurrentFrame;
     std::vector<uint8_t> bytes;
     int32_t localCount = 0;

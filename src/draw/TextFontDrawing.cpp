@@ -156,7 +156,7 @@ float Fraction(float s, int32_t width)
 void DrawLineSprite(CFontVT& font, CSprite* sprite, float x, float y, const char16_t* text, float xscale, float yscale,
                     float angle, float penAngle, uint32_t colour, float alpha)
 {
-    const double radians = penAngle * 0.017453292;
+    const double radians = penAngle * PI_RADIANS_PER_DEGREE_DECIMAL;
     const float sn = static_cast<float>(std::sin(radians));
     const float cs = static_cast<float>(std::cos(radians));
     for (; *text != 0; ++text) {
@@ -218,7 +218,7 @@ void CFontVT::DrawTextTransformed(float x, float y, const char16_t* text, float 
         if (sprite == nullptr)
             return;
         const bool flat = std::fabs(angle) < 0.001f;
-        const double radians = angle * 0.017453292;
+        const double radians = angle * PI_RADIANS_PER_DEGREE_DECIMAL;
         const float dx = flat ? 0.0f : static_cast<float>(std::sin(radians)) * yscale * m_yOffset;
         const float dy = (flat ? 1.0f : static_cast<float>(std::cos(radians))) * yscale * m_yOffset;
         DrawLineSprite(*this, sprite, x - dx, y - dy, text, xscale, yscale, angle, flat ? 0.0f : angle, colour, alpha);

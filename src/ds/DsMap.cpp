@@ -65,6 +65,9 @@ namespace {
 
 constexpr int32_t kFirstNodeBlock = 1;
 constexpr int32_t kLargestNodeBlock = 4095;
+// The index grows before its groups would fill more than one slot in this
+// many: probes stay short and a free slot always ends them.
+constexpr int32_t kIndexSlotsPerGroup = 2;
 
 CDS_MapNode* BlockNodes(void* block)
 {
@@ -187,9 +190,9 @@ bool CDS_Map::IndexAdd(CDS_MapNode* node)
         last->sameHash = node;
         return true;
     }
-    // Grown at half full, so probes stay short and a free slot always ends
-    // them; a table that cannot grow takes groups while it has two free.
-    if ((m_indexGroups + 1) * 2 > m_indexMask + 1 && !IndexGrow() && m_indexGroups + 2 > m_indexMask + 1)
+    // A table that cannot grow takes groups while it has two free.
+    if ((m_indexGroups + 1) * kIndexSlotsPerGroup > m_indexMask + 1 && !IndexGrow() &&
+        m_indexGroups + 2 > m_indexMask + 1)
         return false;
     IndexPlace(node);
     ++m_indexGroups;

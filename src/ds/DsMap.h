@@ -140,7 +140,15 @@ private:
         DsValue_Store(slot, value);
     }
 
+    // Up to this many entries a look-up walks the list: a walk of eight,
+    // each node's hash compared before its key, is short, and an index (its
+    // first table alone 16 slots of 16 bytes) would add half again to such
+    // a map's eight nodes of 64 bytes.
     static constexpr int32_t kSmallMap = 8;
+    // Below this many entries a new node walks back from the end of the list
+    // to its place: 32 nodes of 64 bytes are the 2 KB the ends of the
+    // default 256 buckets take, so before then the ends would outweigh the
+    // nodes, and the walk passes at most 32.
     static constexpr int32_t kWalkedPlacement = 32;
 
     CDS_MapNode* m_first = nullptr;

@@ -39,12 +39,19 @@ const CDS_Nestable* Root(const CDS_Nestable* node)
     return root;
 }
 
-template <typename T>
-void ForgetOwner(DsIdTable<T>& table, const CDS_Nestable* dying)
+// Cuts the link between a child and its owner.
+void Unlink(CDS_Nestable* child)
 {
-    for (int32_t i = 0; i < table.count; ++i)
-        if (table.slots[i] != nullptr && table.slots[i]->m_owner == dying)
-            table.slots[i]->m_owner = nullptr;
+    CDS_Nestable* owner = child->m_owner;
+    if (child->m_previousSibling != nullptr)
+        child->m_previousSibling->m_nextSibling = child->m_nextSibling;
+    else
+        owner->m_firstChild = child->m_nextSibling;
+    if (child->m_nextSibling != nullptr)
+        child->m_nextSibling->m_previousSibling = child->m_previousSibling;
+    child->m_owner = nullptr;
+    child->m_nextSibling = nullptr;
+    child->m_previousSibling = nullptr;
 }
 
 // Owned children whose destruction is due (their mark and id), taken from
@@ -59,8 +66,7 @@ bool g_draining = false;
 
 void Condemn(CDS_Nestable* child, uint32_t mark, int32_t id)
 {
-    --child->m_owner->m_childCount;
-    child->m_owner = nullptr;
+    Unlink(child);
     ++g_cutStamp;
     g_condemned.push_back({mark, id});
 }
@@ -81,7 +87,7 @@ bool DsNest_CanOwn(const CDS_Nestable* holder, const CDS_Nestable* child)
     if (child == nullptr || child == holder)
         return false;
     // A child that owns nothing is above nothing.
-    if (child->m_childCount == 0)
+    if (child->m_firstChild == nullptr)
         return true;
     // A root is above the holder only as the root of the holder's tree.
     if (child->m_owner == nullptr)
@@ -98,11 +104,14 @@ void DsNest_Adopt(CDS_Nestable* holder, CDS_Nestable* child)
     if (child->m_owner == holder)
         return;
     if (child->m_owner != nullptr) {
-        --child->m_owner->m_childCount;
+        Unlink(child);
         ++g_cutStamp;
     }
     child->m_owner = holder;
-    ++holder->m_childCount;
+    child->m_nextSibling = holder->m_firstChild;
+    if (holder->m_firstChild != nullptr)
+        holder->m_firstChild->m_previousSibling = child;
+    holder->m_firstChild = child;
 }
 
 bool DsNest_ValueId(const ScriptValue* value, int32_t* id)
@@ -166,15 +175,11 @@ void DsNest_DestroyMarked(const CDS_Nestable* holder, const ScriptValue* value)
 void DsNest_Detach(CDS_Nestable* dying)
 {
     DsMutexGuard lock;
-    if (dying->m_owner != nullptr || dying->m_childCount > 0)
-        ++g_cutStamp;
-    if (dying->m_owner != nullptr) {
-        --dying->m_owner->m_childCount;
-        dying->m_owner = nullptr;
-    }
-    if (dying->m_childCount > 0) {
-        ForgetOwner(DsLists, dying);
-        ForgetOwner(DsMaps, dying);
-        dying->m_childCount = 0;
-    }
+    if (dying->m_owner == nullptr && dying->m_firstChild == nullptr)
+        return;
+    ++g_cutStamp;
+    if (dying->m_owner != nullptr)
+        Unlink(dying);
+    while (dying->m_firstChild != nullptr)
+        Unlink(dying->m_firstChild);
 }

@@ -23,7 +23,13 @@
 class CDS_Nestable {
 public:
     CDS_Nestable* m_owner = nullptr;
-    int32_t m_childCount = 0;
+    // The children that name this container as owner, linked through their
+    // siblings: a child taken out of its holder's entries (deleted,
+    // replaced) stays owned, and a dying owner reaches it here, in time
+    // with its own children rather than with the id tables.
+    CDS_Nestable* m_firstChild = nullptr;
+    CDS_Nestable* m_nextSibling = nullptr;
+    CDS_Nestable* m_previousSibling = nullptr;
     // A short way up to the root of the tree (see above), so that the check
     // of a new link does not walk the whole owner chain each time.
     mutable const CDS_Nestable* m_rootHint = nullptr;

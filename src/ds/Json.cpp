@@ -81,7 +81,7 @@ bool FromList(JsonConversion* conversion, int32_t listId, json_object** json)
 {
     DsMutexGuard lock;
     *json = nullptr;
-    CDS_List* list = DsList_GetById(listId);
+    CDS_List* list = DsLists.Get(listId);
     if (list == nullptr)
         return true;
     if (!JSONText_Enter(conversion))

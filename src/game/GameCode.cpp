@@ -11,6 +11,7 @@
 #include "vm/Results.h"
 #include "vm/ValueCompare.h"
 #include "vm/ValueConvert.h"
+#include "vm/ValueOperators.h"
 #include "vm/VMVarAccess.h"
 #include "vm/Variables.h"
 #include "vm/VMOperators.h"

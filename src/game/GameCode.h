@@ -75,9 +75,7 @@ private:
         bits = value.bits;
         flags = value.flags;
         kind = value.kind;
-        value.bits = 0;
-        value.flags = 0;
-        value.kind = KIND_UNSET;
+        SetValueUnset(&value);
     }
 };
 

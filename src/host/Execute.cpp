@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "host/HostSignal.h"
+
 extern char** environ;
 
 namespace {
@@ -36,7 +38,7 @@ bool Spawn(const std::vector<std::string>& words, pid_t* pid)
     for (const std::string& word : words)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    return posix_spawnp(pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    return posix_spawnp(pid, argv[0], nullptr, HostSignal_ChildAttributes(), argv.data(), environ) == 0;
 }
 
 }  // namespace

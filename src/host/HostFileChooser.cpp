@@ -76,7 +76,7 @@ HostFileChoice HostFileChooser_Open(char** path)
     char selection[] = "--file-selection";
     char* words[] = {program, selection, nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, program, &actions, nullptr, words, environ);
+    const int spawned = posix_spawnp(&pid, program, &actions, HostSignal_ChildAttributes(), words, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     if (spawned != 0) {

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "host/HostSignal.h"
 #include "host/HostWindow.h"
 
 bool HostMessageBox_Available()
@@ -19,6 +20,9 @@ int HostMessageBox_Show(const char* title, const char* text, const HostMessageBu
         return HOST_MESSAGE_NONE;
     if (!HostMessageBox_Available())
         return HOST_MESSAGE_NONE;
+    // Asked to end: nobody waits for an answer any more.
+    if (HostSignal_Received() != 0)
+        return HOST_MESSAGE_CLOSED;
     SDL_MessageBoxButtonData data[8];
     for (int i = 0; i < count; ++i) {
         Uint32 flags = 0;

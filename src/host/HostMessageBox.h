@@ -14,7 +14,7 @@ struct HostMessageButton {
 
 enum : int {
     HOST_MESSAGE_NONE = -1,    // no display: nothing was shown
-    HOST_MESSAGE_CLOSED = -2,  // closed without a button
+    HOST_MESSAGE_CLOSED = -2,  // closed without a button, or not shown after an end signal
 };
 
 // Whether a box can be shown at all.

@@ -1,31 +1,71 @@
 // The end signals (see HostSignal.h).
 #include "host/HostSignal.h"
 
+#include <SDL.h>
 #include <csignal>
+#include <ctime>
+#include <unistd.h>
+
+#include "vm/GameEnd.h"
 
 namespace {
 
-volatile sig_atomic_t s_received = 0;
-bool s_closePosted = false;
+// The seconds the code running at an end signal has to return.
+constexpr unsigned kGraceSeconds = 5;
+// A tool may send one request twice: timeout signals the process and then
+// its process group. A signal this soon after the first is the same one.
+constexpr long kRepeatMilliseconds = 250;
 
-// The first signal is the one the exit code names; more of them (a tool
-// that sends to the process and to its group) change nothing.
+const int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+volatile sig_atomic_t s_received = 0;
+// When the first came; the handlers alone touch it, one at a time.
+timespec s_firstAt{};
+
+// The first signal is the one the exit code names; a second one, later than
+// a repeat, ends the process at once.
 void OnEndSignal(int number)
 {
-    if (s_received == 0)
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (s_received == 0) {
+        s_firstAt = now;
         s_received = number;
+        alarm(kGraceSeconds);
+        return;
+    }
+    const long elapsed = (now.tv_sec - s_firstAt.tv_sec) * 1000L + (now.tv_nsec - s_firstAt.tv_nsec) / 1000000L;
+    if (elapsed >= kRepeatMilliseconds)
+        _exit(128 + number);
+}
+
+void OnGraceOver(int)
+{
+    GameCodeOverdue = s_received;
+}
+
+void Handle(int number, void (*handler)(int), int flags)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    // One handler at a time: a second end signal waits until the first is
+    // recorded.
+    sigemptyset(&action.sa_mask);
+    for (const int end : kEndSignals)
+        sigaddset(&action.sa_mask, end);
+    action.sa_flags = flags;
+    sigaction(number, &action, nullptr);
 }
 
 }  // namespace
 
 void HostSignal_Install()
 {
-    struct sigaction action {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    for (const int end : kEndSignals)
+        Handle(end, OnEndSignal, 0);
+    Handle(SIGALRM, OnGraceOver, SA_RESTART);
+    signal(SIGPIPE, SIG_IGN);
 }
 
 int HostSignal_Received()
@@ -33,10 +73,25 @@ int HostSignal_Received()
     return s_received;
 }
 
-bool HostSignal_TakeClose()
+const posix_spawnattr_t* HostSignal_ChildAttributes()
 {
-    if (s_received == 0 || s_closePosted)
-        return false;
-    s_closePosted = true;
-    return true;
+    static const posix_spawnattr_t attributes = [] {
+        posix_spawnattr_t made;
+        posix_spawnattr_init(&made);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&made, &defaults);
+        posix_spawnattr_setflags(&made, POSIX_SPAWN_SETSIGDEF);
+        return made;
+    }();
+    return &attributes;
+}
+
+void HostSignal_StartGrace()
+{
+    // The alarm first: one still pending from the last grace cannot fire
+    // after the flag is cleared.
+    alarm(kGraceSeconds);
+    GameCodeOverdue = 0;
 }

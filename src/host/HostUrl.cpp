@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "console/Console.h"
+#include "host/HostSignal.h"
 
 extern char** environ;
 
@@ -18,7 +19,8 @@ namespace {
 bool SpawnDetached(const char* const* argv)
 {
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+    char* const* words = const_cast<char* const*>(argv);
+    if (posix_spawnp(&pid, argv[0], nullptr, HostSignal_ChildAttributes(), words, environ) != 0)
         return false;
     std::thread([pid] {
         int status = 0;

@@ -20,7 +20,6 @@
 #include "console/Console.h"
 #include "host/HostGpuDevice.h"
 #include "host/HostKeys.h"
-#include "host/HostSignal.h"
 
 namespace {
 
@@ -593,9 +592,6 @@ void HostCursor_Set(int kind)
 
 bool HostEvents_Next(WindowMessage* message)
 {
-    // An end signal closes the window as the video system's own quit did.
-    if (HostSignal_TakeClose())
-        Post(nullptr, WM_CLOSE, 0, 0, 0);
     SDL_Event event;
     while (s_queueCount == 0) {
         if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_PollEvent(&event) == 0)

@@ -253,10 +253,7 @@ CGrid::~CGrid()
 
 void* CGrid::operator new(size_t size)
 {
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
+    return MemAllocObject(size);
 }
 
 void CGrid::operator delete(void* block)

@@ -49,7 +49,7 @@ bool JS_ArrayHasElement(NBObjectBase* object, uint64_t index)
 
 bool JS_ArrayGetElement(NBObjectBase* object, uint64_t index, ScriptValue* out)
 {
-    JS_SetUnset(out);
+    SetValueUnset(out);
     JS_Get(object, out, JSIndexName(index).text);
     return out->Kind() != KIND_UNSET;
 }
@@ -79,7 +79,7 @@ bool JS_ArrayReadElement(NBObjectBase* object, uint32_t index, ScriptValue* out)
 {
     if (!JS_IsArrayObject(object))
         return JS_ArrayHasElement(object, index) && JS_ArrayGetElement(object, index, out);
-    JS_SetUnset(out);
+    SetValueUnset(out);
     NBObjectBase* store = JS_ElementStoreOf(object);
     if (store == nullptr || store->m_slots == nullptr || index >= static_cast<uint32_t>(store->m_slotCount))
         return false;

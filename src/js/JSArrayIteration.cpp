@@ -185,7 +185,7 @@ void Reduce(ScriptValue* result, NBObjectBase* self, int argCount, ScriptValue* 
         if (rooted)
             GC_PopRoot();
         ReleaseValue(&call[1]);
-        JS_SetUnset(&call[1]);
+        SetValueUnset(&call[1]);
         ReleaseValue(&call[0]);
         call[0] = out;
         ReleaseValue(&out);
@@ -359,14 +359,14 @@ void JS_ArrayUnshift(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int
             if (MEM_REALLOC_PTR(store->m_slots, bytes) == nullptr)
                 FatalOutOfMemory(bytes);
             for (uint64_t i = static_cast<uint64_t>(store->m_slotCapacity); i < total; ++i)
-                JS_SetUnset(&store->m_slots[i]);
+                SetValueUnset(&store->m_slots[i]);
             store->m_slotCapacity = static_cast<int32_t>(total);
         }
         // The elements move (their references go with them).
         memmove(static_cast<void*>(&store->m_slots[count]), static_cast<const void*>(store->m_slots),
                 sizeof(ScriptValue) * n);
         for (uint32_t i = 0; i < count; ++i)
-            JS_SetUnset(&store->m_slots[i]);
+            SetValueUnset(&store->m_slots[i]);
         store->m_slotCount = static_cast<int32_t>(total);
         for (uint32_t i = 0; i < count; ++i)
             JS_ElementStoreSet(store, i, &args[i]);

@@ -40,7 +40,7 @@ NBObjectBase* NewArrayOfLength(ScriptValue* result, uint64_t length)
         store->m_slotCapacity = static_cast<int32_t>(length);
     }
     for (uint64_t i = 0; i < length; ++i)
-        JS_SetUnset(&store->m_slots[i]);
+        SetValueUnset(&store->m_slots[i]);
     store->m_slotCount = static_cast<int32_t>(length);
     return array;
 }

@@ -67,7 +67,7 @@ void JS_ArrayLengthSetter(ScriptValue*, NBObjectBase* self, NBObjectBase*, int a
     if (length != capacity) {
         for (uint32_t i = length; i < capacity && store->m_slots != nullptr; ++i) {
             ReleaseValue(&store->m_slots[i]);
-            JS_SetUnset(&store->m_slots[i]);
+            SetValueUnset(&store->m_slots[i]);
         }
         const size_t bytes = sizeof(ScriptValue) * static_cast<size_t>(length);
         if (length == 0) {

@@ -154,7 +154,7 @@ void JS_ArraySort(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int ar
                     JS_ElementStoreSet(target, static_cast<uint32_t>(i), value);
                 } else if (slot != nullptr) {
                     ReleaseValue(slot);
-                    JS_SetUnset(slot);
+                    SetValueUnset(slot);
                 }
             } else if (value->Kind() != KIND_UNSET) {
                 JS_ArrayPutElement(self, static_cast<uint64_t>(i), value);

@@ -185,7 +185,7 @@ int JS_ToNumber(ScriptValue* result, const ScriptValue* value)
 int JS_ToString(ScriptValue* result, const ScriptValue* value)
 {
     ReleaseValue(result);
-    JS_SetUnset(result);
+    SetValueUnset(result);
     const char* text = nullptr;
     char buffer[256];
     switch (value->Kind()) {

@@ -67,7 +67,7 @@ void JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* 
             FatalOutOfMemory(newBytes);
         auto* slots = store->m_slots;
         for (uint64_t i = oldBytes / sizeof(ScriptValue); i < wanted; ++i)
-            JS_SetUnset(&slots[i]);
+            SetValueUnset(&slots[i]);
         store->m_slotCapacity = static_cast<int32_t>(wanted);
     }
     if (index >= count) {

@@ -41,7 +41,7 @@ void ReportUnhandled()
     }
     const char* callstack = "NO CALLSTACK";
     ScriptValue member;
-    JS_SetUnset(&member);
+    SetValueUnset(&member);
     if (PendingException.value.Kind() == KIND_OBJECT && PendingException.value.obj != nullptr) {
         JS_GetProperty(PendingException.value.obj, &member, "callstack");
         if (const char* own = StringValueText(&member))

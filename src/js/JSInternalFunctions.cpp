@@ -315,9 +315,6 @@ void F_JS_NewObject(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 {
     ReleaseValue(result);
     NBObjectBase* object = JS_NewPlainObjectValue(result);
-    // A literal's map is made once at its size, with no growth on the way.
-    if (argCount >= 2)
-        object->ReserveMembers(argCount / 2);
     GC_PushRoot(object);
     for (int i = 0; i + 1 < argCount; i += 2) {
         const char* name = StringValueText(&args[i]);

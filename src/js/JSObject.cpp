@@ -105,7 +105,7 @@ NBObjectBase* JS_NewPlainObjectValue(ScriptValue* value)
 
 void JS_DefaultGetOwnProperty(NBObjectBase* object, ScriptValue* result, const char* name)
 {
-    JS_SetUnset(result);
+    SetValueUnset(result);
     if (object->m_memberMap == nullptr && object->m_slots == nullptr)
         return;
     const ScriptValue* slot = Object_ExistingSlot(object, VarId_FindOrAdd(object, name));
@@ -117,7 +117,7 @@ void JS_GetOwnProperty(NBObjectBase* object, ScriptValue* result, const char* na
 {
     GetOwnPropertyRoutine routine = GetOwnRoutineOf(object);
     if (routine == nullptr) {
-        JS_SetUnset(result);
+        SetValueUnset(result);
         return;
     }
     routine(object, result, name);
@@ -132,7 +132,7 @@ uint32_t JS_GetProperty(NBObjectBase* object, ScriptValue* result, const char* n
         if (result->Kind() != KIND_UNSET)
             return result->Kind();
     }
-    JS_SetUnset(result);
+    SetValueUnset(result);
     return KIND_UNSET;
 }
 
@@ -246,7 +246,7 @@ int JS_DefaultDefineOwnProperty(NBObjectBase* object, const char* name, ScriptVa
 {
     GC_PushRoot(object);
     ScriptValue current;
-    JS_SetUnset(&current);
+    SetValueUnset(&current);
     if (GetOwnRoutineOf(object) != nullptr)
         JS_GetOwnProperty(object, &current, name);
     uint32_t flags = 0;
@@ -293,7 +293,7 @@ void JS_DefaultDelete(NBObjectBase* object, ScriptValue* result, const char* nam
             return;
         }
         ReleaseValue(slot);
-        JS_SetUnset(slot);
+        SetValueUnset(slot);
     }
     result->real = 1.0;
 }
@@ -481,7 +481,7 @@ bool ElementIndexOfKey(const ScriptValue* key, uint32_t* index)
 // The key's text as JS_ToString gives it: 0, 1 or 2 as the conversions.
 int KeyName(const ScriptValue* key, ScriptValue* text)
 {
-    JS_SetUnset(text);
+    SetValueUnset(text);
     const int status = JS_ToString(text, key);
     if (status == 0 && StringValueText(text) == nullptr) {
         ReleaseValue(text);

@@ -42,14 +42,6 @@ constexpr int JS_DEFINE_REFUSED = 0;
 constexpr int JS_DEFINE_DONE = 1;
 constexpr int JS_DEFINE_THROW = 2;
 
-// Makes value unset (payload 0, flags 0) without releasing anything.
-inline void JS_SetUnset(ScriptValue* value)
-{
-    value->bits = 0;
-    value->flags = 0;
-    value->kind = KIND_UNSET;
-}
-
 // True when the value is an object value of an accessor pair.
 inline bool JS_IsAccessorPairValue(const ScriptValue* value)
 {

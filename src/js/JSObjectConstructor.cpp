@@ -44,7 +44,7 @@ int NameOf(int argCount, ScriptValue* args, int index, std::string* name)
 // one, applied to the object; false when none has one.
 bool OwnSlot(NBObjectBase* object, const char* name, ScriptValue* slot)
 {
-    JS_SetUnset(slot);
+    SetValueUnset(slot);
     for (NBObjectBase* walk = object; walk != nullptr; walk = walk->m_prototype) {
         if (walk->m_getOwnProperty != nullptr) {
             walk->m_getOwnProperty(object, slot, name);

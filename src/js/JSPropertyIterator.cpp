@@ -79,7 +79,7 @@ bool JSPropertyIterator::Next(ScriptValue* result)
         }
 
         ScriptValue property;
-        JS_SetUnset(&property);
+        SetValueUnset(&property);
         char number[16];
         const char* name = "";
         if (m_state == STATE_MEMBERS) {

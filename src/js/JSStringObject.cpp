@@ -200,7 +200,7 @@ void JS_String_GetOwnProperty(NBObjectBase* object, ScriptValue* result, const c
     JS_DefaultGetOwnProperty(object, result, name);
     if (result->Kind() != KIND_UNSET && result->Kind() != KIND_UNDEFINED)
         return;
-    JS_SetUnset(result);
+    SetValueUnset(result);
     ScriptValue nameValue;
     MakeStringValue(&nameValue, name);
     const double integer = JS_ToInteger(&nameValue);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "debugger/DebugServer.h"
+#include "host/HostSignal.h"
 #include "host/HostThread.h"
 #include "io/LoadSave.h"
 #include "overlay/DebugOverlay.h"
@@ -320,7 +321,8 @@ private:
 };
 
 // A modal dialog's loop: window messages and frames until it is answered
-// (OK or cancel) or the window closes (DialogOverlay_OnQuit), whatever the
+// (OK or cancel), the window closes (DialogOverlay_OnQuit) or an end signal
+// has come (cancelled, at once however late the dialog opens), whatever the
 // game's own state. Called in the middle of a step, the step's frame is
 // shown with the dialog over it and opened again afterwards, as a sleep
 // that redraws does.
@@ -333,6 +335,10 @@ bool RunModal()
         Window_ProcessMessages();
         if (s_overlay.answered)
             break;
+        if (HostSignal_Received() != 0) {
+            shown = false;
+            break;
+        }
         // Nothing to draw on: cancelled.
         if (!Frame_Start()) {
             shown = false;

@@ -342,7 +342,7 @@ TouchPair ReadPair(int32_t id1, int32_t id2)
     return pair;
 }
 
-constexpr float kDegreesPerRadian = 57.2957763671875f;
+constexpr float kDegreesPerRadian = 180.0f / PI_FLOAT;
 
 // The angle of the line from (x1, y1) to (x2, y2), 0 .. 2 pi; false when
 // the points coincide.

@@ -3,6 +3,7 @@
 #include "platform/InputFunctions.h"
 
 #include "host/HostInput.h"
+#include "host/HostSignal.h"
 #include "instance/GlobalVariables.h"
 #include "instance/VariableConversions.h"
 #include "platform/IO.h"
@@ -95,14 +96,14 @@ void F_KeyboardSetNumlock(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
         HostInput_SetNumLock(on);
 }
 
-// Waits pump the messages; a quit message (the window closed) ends the wait
-// too, so a game that waits can still be closed.
+// Waits pump the messages; a quit message (the window closed) or an end
+// signal ends the wait too, so a game that waits can still be closed.
 void F_KeyboardWait(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     IO_Input.lastKey = 0;
     IO_Pending.lastKey = 0;
     Window_Pump();
-    while (IO_Pending.lastKey == 0 && !QuitReceived) {
+    while (IO_Pending.lastKey == 0 && !QuitReceived && HostSignal_Received() == 0) {
         Timing_Wait(kWaitStep);
         Window_Pump();
     }
@@ -147,7 +148,7 @@ void F_MouseWait(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
     IO_Input.lastButton[0] = 0;
     IO_Pending.lastButton = 0;
     Window_Pump();
-    while (IO_Pending.lastButton == 0 && !QuitReceived) {
+    while (IO_Pending.lastButton == 0 && !QuitReceived && HostSignal_Received() == 0) {
         Timing_Wait(kWaitStep);
         Window_Pump();
     }

@@ -72,11 +72,14 @@ bool OwnQuestion(const char* caption, const char* text)
         return true;
     enum { kYes = 1066, kNo = 1067 };
     const HostMessageButton buttons[2] = {{kYes, "Yes", true, false}, {kNo, "No", false, false}};
-    bool yes = true;
+    int answer = HOST_MESSAGE_NONE;
     {
         ModalDialog dialog;
-        yes = HostMessageBox_Show(caption, text, buttons, 2, false) != kNo;
+        answer = HostMessageBox_Show(caption, text, buttons, 2, false);
     }
+    // No box shown takes the default, Yes; a box closed without a button
+    // (or not shown after an end signal) is cancelled: No.
+    const bool yes = answer == kYes || answer == HOST_MESSAGE_NONE;
     DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
     return yes;
 }

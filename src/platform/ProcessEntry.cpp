@@ -405,7 +405,7 @@ bool ProcessEntry_RelaunchDue()
     return ProcessEntry_GameChangeRequested() || (ExitFilePath != nullptr && ExitFilePath[0] != '\0');
 }
 
-void ProcessEntry_Relaunch()
+void Runner_Relaunch()
 {
     if (ProcessEntry_GameChangeRequested()) {
         const char* words[4] = {"-game", GameChangeRequest.gameFile, "-exit", GameChangeRequest.exitFile};

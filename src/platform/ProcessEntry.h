@@ -18,7 +18,7 @@
 extern char* GameFilePath;
 // "-exit": the game to run when this one ends; null when none.
 extern char* ExitFilePath;
-// Set by ProcessEntry_Relaunch when another pass is due; the restart loop clears
+// Set by Runner_Relaunch when another pass is due; the restart loop clears
 // it at the top of each pass.
 extern bool RestartRequested;
 // Set while the first pass runs.
@@ -97,7 +97,7 @@ void ProcessEntry_RegisterFolderVariables();
 // "-exit" names a game to return to.
 bool ProcessEntry_RelaunchDue();
 // After shutdown: prepares the next pass when one is due; otherwise nothing.
-void ProcessEntry_Relaunch();
+void Runner_Relaunch();
 // The save folder of the game that launched this pass's game; "" when the
 // pass was not started by another game (the first pass, or the return to
 // the launching game).

@@ -361,8 +361,9 @@ bool s_shuttingDown = false;
 // would need every caller of the error reporters to stop by hand, which
 // nothing checks. What a frame sets for its own length is held by a guard
 // too (vm/ScopedRestore.h: the interpreter's frame, arguments, built-in and
-// call-stack pointers, the event context and depth; the asynchronous
-// request being delivered, net/Async.cpp), so at the unwind point
+// call-stack pointers, the event context and depth; the collector's root
+// stack, vm/GC.h's GCRootDepth; the asynchronous request being delivered,
+// net/Async.cpp), so at the unwind point
 // everything is as it was before the step, and nothing is reset by hand.
 // docs/architecture.md lists what each layer holds in guards.
 // The frames between the unwind point and the error are all of this
@@ -385,6 +386,9 @@ bool RunGameCode(void (*step)())
 {
     const ScopedRestore underUnwindPoint(s_unwindPoint, true);
     try {
+        // Roots pushed outside any run (a dispose method's locals, pushed
+        // by the collection running it) go with the unwind too.
+        const GCRootDepth keepRoots;
         step();
     } catch (const FatalPassEnd&) {
         GameRunning = false;
@@ -524,19 +528,28 @@ bool Runner_PassIterate()
 void Runner_PassEnd()
 {
     MainLoopRunning = false;
+    if (HostSignal_Received() != 0) {
+        // Code stopped for outliving an end signal's grace was stopped as a
+        // fatal error stops it, yet its game ends the normal way: the end
+        // code runs, with a grace of its own.
+        if (s_fatalEnd && GameCodeOverdue != 0) {
+            s_fatalEnd = false;
+            GameCodeStopped = false;
+        }
+        HostSignal_StartGrace();
+    }
     // A fatal error in the game's end code ends the game again without it.
     if (!GameRunning && !RunGameCode(Run_EndGame))
         Run_EndGame();
     IO_End();
     WindowOps_Reset();
     Runner_Shutdown();
-    ProcessEntry_Relaunch();
     // After an end signal no game follows, and the exit code says which
     // signal ended the process, as a shell reports it.
-    if (const int signal = HostSignal_Received(); signal != 0) {
-        RestartRequested = false;
+    if (const int signal = HostSignal_Received(); signal != 0)
         ExitCode = 128 + signal;
-    }
+    else
+        Runner_Relaunch();
     RunLoop_FreeGlobals();
     Variables_FreeGlobal();
     NBObjectBase::ReleaseFreeList();

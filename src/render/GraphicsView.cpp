@@ -12,6 +12,7 @@
 #include "render/Matrix.h"
 #include "render/Shader.h"
 #include "render/VertexBuilder.h"
+#include "vm/Pi.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ void Graphics_SetDefaultProjection(float x, float y, float width, float height, 
     Graphics_SetVisibleRegion(x, y, width, height, angle);
     const float cx = x + width / 2.0f;
     const float cy = y + height / 2.0f;
-    const float r = -(angle * 0.017453292f);
+    const float r = -(angle * PI_RADIANS_PER_DEGREE);
     const float up[3] = {std::sin(r), std::cos(r), 0.0f};
     const float at[3] = {cx, cy, 0.0f};
     Matrix view;
@@ -150,7 +151,7 @@ void Graphics_SetVisibleRegion(float x, float y, float width, float height, floa
                      static_cast<int32_t>(x + width + 0.999f), static_cast<int32_t>(y + height + 0.999f)};
         return;
     }
-    const float a = angle * 0.017453292f;
+    const float a = angle * PI_RADIANS_PER_DEGREE;
     const float c = std::fabs(std::cos(a));
     const float s = std::fabs(std::sin(a));
     const float w = c * width + s * height;

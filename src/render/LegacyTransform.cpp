@@ -5,6 +5,7 @@
 
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
+#include "vm/Pi.h"
 
 bool g_SpriteCullingOff = false;
 
@@ -50,7 +51,7 @@ void Legacy_SetProjectionExt(float xFrom, float yFrom, float zFrom, float xTo, f
                              float yUp, float zUp, float angle, float aspect, float zNear, float zFar)
 {
     SetView(xFrom, yFrom, zFrom, xTo, yTo, zTo, xUp, yUp, zUp);
-    SetProjection(Matrix_PerspectiveFov(angle * 0.017453292f, aspect, zNear, zFar), false, zNear, zFar);
+    SetProjection(Matrix_PerspectiveFov(angle * PI_RADIANS_PER_DEGREE, aspect, zNear, zFar), false, zNear, zFar);
 }
 
 namespace {
@@ -59,7 +60,7 @@ namespace {
 // at the rectangle's centre from the given distance, turned by the angle.
 void CentredView(float x, float y, float width, float height, float angle, float eyeZ)
 {
-    const double a = -static_cast<double>(angle * 0.017453292f);
+    const double a = -static_cast<double>(angle * PI_RADIANS_PER_DEGREE);
     const float cx = x + width / 2.0f;
     const float cy = y + height / 2.0f;
     SetView(cx, cy, eyeZ, cx, cy, 0.0f, static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), 0.0f);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "vm/Pi.h"
+
 namespace {
 
 void Cross(const float a[3], const float b[3], float out[3])
@@ -139,7 +141,7 @@ namespace {
 // double, stored as floats.
 void SinCos(float degrees, float* s, float* c)
 {
-    const double radians = static_cast<double>(degrees * 0.017453292f);
+    const double radians = static_cast<double>(degrees * PI_RADIANS_PER_DEGREE);
     *s = static_cast<float>(std::sin(radians));
     *c = static_cast<float>(std::cos(radians));
 }

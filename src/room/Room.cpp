@@ -109,10 +109,7 @@ CRoom::~CRoom()
 
 void* CRoom::operator new(size_t size)
 {
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
+    return MemAllocObject(size);
 }
 
 void CRoom::operator delete(void* block)

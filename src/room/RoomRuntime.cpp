@@ -18,6 +18,7 @@
 #include "vm/EventContext.h"
 #include "vm/GameObject.h"
 #include "vm/InstanceIdMap.h"
+#include "vm/ScopedRestore.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void CRoom::CreateInstances(const CRoom* source)
 
 void CRoom::PlaceCreated(CInstance* instance)
 {
-    CurrentEventContext.index = instance->m_objectIndex;
+    const ScopedRestore object(CurrentEventContext.index, instance->m_objectIndex);
     ActiveList().InsertByDepth(instance);
     EnterId(instance);
     Layer_AddInstance(this, instance);

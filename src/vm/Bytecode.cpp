@@ -25,13 +25,6 @@ struct StringTable {
 
 StringTable s_stringTables[2];
 
-uint32_t ReadWord(const uint8_t* at)
-{
-    uint32_t word;
-    memcpy(&word, at, sizeof word);
-    return word;
-}
-
 // The byte length of the UTF-8 character at p (at least 1, never past end).
 // A malformed or cut sequence counts as one character of one byte.
 int Utf8CharLength(const unsigned char* p, const unsigned char* end)
@@ -162,7 +155,7 @@ void AppendOperand(TextBuffer& out, const char* codeName, uint32_t word, const u
         break;
     }
     case DT_VARIABLE: {
-        uint32_t reference = ReadWord(operand);
+        uint32_t reference = Bytecode_WordAt(operand);
         const char* name = nullptr;
         if ((reference & VARREF_TARGET_IN_WORD) != 0) {
             int32_t target = Bytecode_Immediate(word) + ((reference & VARREF_INSTANCE_ID) != 0 ? 100000 : 0);

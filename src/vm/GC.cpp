@@ -276,9 +276,6 @@ void GC_Shutdown()
     // The last exception stays current after its catch; the object it may
     // hold is gone with the rest, and the next game must not mark it.
     VM_ClearPendingException();
-    // Roots that code a fatal error stopped pushed are never popped; their
-    // objects are gone.
-    GC.roots.stack.count = 0;
     for (int i = 0; i < GC.roots.shutdownHookCount; ++i)
         GC.roots.shutdownHooks[i]();
 }

@@ -210,6 +210,21 @@ void GC_PushRoot(NBObjectBase* object);
 void GC_PopRoot();
 NBObjectBase* GC_PeekRoot();
 
+// Keeps the depth of the root stack and cuts the stack back to it when the
+// guard ends. Frames push and pop their roots by hand; the run boundaries
+// (RunCode, the pass steps' unwind point) hold one of these, so the roots
+// of the frames a fatal error unwinds do not stay pushed.
+class GCRootDepth {
+public:
+    GCRootDepth();
+    ~GCRootDepth();
+    GCRootDepth(const GCRootDepth&) = delete;
+    GCRootDepth& operator=(const GCRootDepth&) = delete;
+
+private:
+    int32_t m_depth;
+};
+
 // Takes the object out of every generation's remembered set.
 void GC_Forget(NBObjectBase* object);
 

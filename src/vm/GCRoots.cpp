@@ -8,6 +8,7 @@
 
 #include "vm/GC.h"
 #include "vm/GCState.h"
+#include "vm/GCTesting.h"
 #include "vm/InstanceRecord.h"
 #include "vm/ObjectBase.h"
 #include "vm/ScriptArray.h"
@@ -190,6 +191,19 @@ void GC_PopRoot()
 NBObjectBase* GC_PeekRoot()
 {
     return GC.roots.stack.count > 0 ? GC.roots.stack.items[GC.roots.stack.count - 1] : nullptr;
+}
+
+GCRootDepth::GCRootDepth() : m_depth(GC.roots.stack.count) {}
+
+GCRootDepth::~GCRootDepth()
+{
+    if (GC.roots.stack.count > m_depth)
+        GC.roots.stack.count = m_depth;
+}
+
+int32_t GC_RootDepth()
+{
+    return GC.roots.stack.count;
 }
 
 namespace {

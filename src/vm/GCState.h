@@ -433,15 +433,18 @@ struct GCState {
 // standard-layout record that starts with them.
 static_assert(std::is_standard_layout_v<GCState> && offsetof(GCState, hot) == 0);
 
-// Holds GC.collecting for a scope: a fatal error that unwinds out of a
-// dispose method leaves it clear, so the failed game's end still runs its
-// full mark.
+// Holds GC.collecting for a scope and puts the value it found back: a fatal
+// error that unwinds out of a dispose method leaves it as before the
+// collection, so the failed game's end still runs its full mark.
 class CollectingGuard {
 public:
-    CollectingGuard() { GC.collecting = true; }
-    ~CollectingGuard() { GC.collecting = false; }
+    CollectingGuard() : m_was(GC.collecting) { GC.collecting = true; }
+    ~CollectingGuard() { GC.collecting = m_was; }
     CollectingGuard(const CollectingGuard&) = delete;
     CollectingGuard& operator=(const CollectingGuard&) = delete;
+
+private:
+    bool m_was;
 };
 
 // ---------------------------------------------------------------------------

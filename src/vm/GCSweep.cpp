@@ -303,18 +303,14 @@ bool GCSweep_FreeUnreachable(int64_t deadline)
 void GC_FindDisposeMethod(ScriptValue* result, NBObjectBase* object)
 {
     ReleaseValue(result);
-    result->bits = 0;
-    result->flags = 0;
-    result->kind = KIND_UNSET;
+    SetValueUnset(result);
     if (object->m_objectKind != OBJECT_KIND_PLAIN || object->m_slots != nullptr ||
         (object->m_flags & OBJECT_FLAG_DISPOSED) != 0)
         return;
     JSRuntime_GetProperty(object, result, "dispose");
     if (!JS_IsCallable(result)) {
         ReleaseValue(result);
-        result->bits = 0;
-        result->flags = 0;
-        result->kind = KIND_UNSET;
+        SetValueUnset(result);
     }
 }
 

@@ -58,6 +58,9 @@ int64_t GC_UnitsDone();
 // True between a tick that opened a collection and the one that finishes it
 // (its promotion walk included).
 bool GC_CollectionInProgress();
+
+// The number of objects on the root stack (GC_PushRoot).
+int32_t GC_RootDepth();
 // One whole collection of generation g (0-3) at tick t, dropping one under
 // way (or finishing its sweep and promotion); the registered visitors are
 // asked for roots only with `withRoots`.

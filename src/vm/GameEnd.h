@@ -29,7 +29,7 @@
 //       collector thread's last batch and frees the game's objects, the
 //       thread staying to wait for the next game's batches
 //       (GC_StartThread); every subsystem frees what the game had;
-//     platform/ProcessEntry ProcessEntry_Relaunch: nothing due, so RestartRequested
+//     platform/ProcessEntry Runner_Relaunch: nothing due, so RestartRequested
 //       stays false;
 //   then platform/Runner Runner_ProcessEnd, and main returns the exit code.
 //
@@ -60,15 +60,34 @@
 //     normal end (no more of the game's code runs in it: its events return
 //     at once; an error in the game's end code ends it again without that
 //     code), GameCodeStopped cleared at its end;
-//     RunPasses goes round when ProcessEntry_Relaunch made another pass due (the
+//     RunPasses goes round when Runner_Relaunch made another pass due (the
 //     failed game was launched by another), on a stack as empty as the
 //     first pass's; otherwise the process exits with the error's code
 //     (the last pass's exit code when passes followed).
-//   A signal (SIGTERM, SIGINT) ends the running game as a closed window
-//   does, whichever pass runs: platform/Runner Runner_PassIterate sees
-//   host/HostSignal HostSignal_Received and sets GameRunning false, and
-//   Runner_PassEnd runs the normal end, then lets no pass follow; the
-//   process exits with 128 plus the signal's number.
+//
+// An end signal (SIGTERM, SIGINT, SIGHUP) takes one route, whatever runs
+// when it comes: host/HostSignal's handler records it (HostSignal_Received)
+// and nothing else turns it into an end.
+//   Between steps, platform/Runner Runner_PassIterate sees the record and
+//   sets GameRunning false, as a closed window does, whichever pass runs;
+//   Runner_PassEnd runs the normal end (Game End's code, the files and INI
+//   written), then sets the exit code to 128 plus the signal's number
+//   instead of running platform/ProcessEntry Runner_Relaunch, so no pass
+//   follows.
+//   A modal wait open when it comes or opened after it (the dialogs of
+//   platform/DialogOverlay RunModal and host/HostMessageBox
+//   HostMessageBox_Show, keyboard_wait, mouse_wait, the desktop's file
+//   chooser) answers at once, as cancelled, so the step and the end's code
+//   go on.
+//   The code running when it comes has a few seconds to return. Then the
+//   handler's alarm sets GameCodeOverdue, and the interpreter's pump
+//   (vm/MainLoop ProcessMessages) stops that code with GameEnd_StopOverdueCode:
+//   the fatal end above, without a report. Runner_PassEnd finds the flag and
+//   lets the game's end code run all the same, with a grace of its own
+//   (host/HostSignal HostSignal_StartGrace); when that too outlives its
+//   grace, the end goes on without it.
+//   A second signal exits the process at once in the handler, with 128 plus
+//   its number.
 //
 // A launched game (nbg_player_run) and its launcher's return:
 //   platform/NimboFunctions F_NbgPlayerRun records GameChangeRequest (the
@@ -76,11 +95,11 @@
 //   After the frame, platform/RunLoop RunLoop_Iteration sees the request and
 //   sets NewRoom = ROOM_STOP_GAME and GameRunning false; Runner_PassEnd ends
 //   the launcher as a normal end does, and platform/ProcessEntry
-//   ProcessEntry_Relaunch makes the command line "-game <launched> -exit
+//   Runner_Relaunch makes the command line "-game <launched> -exit
 //   <launcher>" (ChainedGame, RestartRequested). RunPasses goes round: the
 //   launched game runs in a pass of its own.
 //   The launched game ends by any of the ends above. Its Runner_PassEnd's
-//   ProcessEntry_Relaunch finds "-exit" and makes the command line "-game
+//   Runner_Relaunch finds "-exit" and makes the command line "-game
 //   <launcher>" (RestartRequested): the launcher starts again from its
 //   first room in a new pass (nbg_player_restarted answers 1), and its own
 //   end is then a normal one.
@@ -88,6 +107,8 @@
 //   loop, the failed game's frames unwound: a launcher survives any number
 //   of failed games.
 #pragma once
+
+#include <csignal>
 
 struct ScriptValue;
 
@@ -110,3 +131,12 @@ void GameEnd_Fatal(int code);
 // once, their results untouched). The fatal end clears it when the pass is
 // over.
 extern bool GameCodeStopped;
+
+// Set, to the signal's number, by host/HostSignal's alarm when the code that
+// ran at an end signal has had its grace; cleared when a new grace starts.
+extern volatile sig_atomic_t GameCodeOverdue;
+
+// The interpreter's pump calls this while GameCodeOverdue is set: the
+// running code ends as after a fatal error, with 128 plus the signal's
+// number, and a line on the console says why.
+void GameEnd_StopOverdueCode();

@@ -32,9 +32,7 @@ uint32_t JSRuntime_StandInGetProperty(NBObjectBase* object, ScriptValue* result,
         memcpy(static_cast<void*>(result), static_cast<const void*>(slot), sizeof(ScriptValue));
         return slot->Kind();
     }
-    result->bits = 0;
-    result->flags = 0;
-    result->kind = KIND_UNSET;
+    SetValueUnset(result);
     return KIND_UNSET;
 }
 
@@ -214,14 +212,7 @@ namespace {
 // function value to call, or false when the slot holds none.
 bool AccessorFunction(const ScriptValue* pair, int32_t member, ScriptValue* function)
 {
-    NBObjectBase* object = pair->obj;
-    const ScriptValue* slot = nullptr;
-    if (object->m_slots != nullptr && member < object->m_slotCapacity) {
-        slot = &object->m_slots[member];
-    } else if (object->m_memberMap != nullptr) {
-        const int index = object->m_memberMap->FindIndex(member);
-        slot = index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
-    }
+    const ScriptValue* slot = Object_ExistingSlot(pair->obj, member);
     if (slot == nullptr || (slot->Kind() != KIND_OBJECT && slot->Kind() != KIND_ACCESSOR) ||
         !JS_IsScriptFunction(slot->obj))
         return false;

@@ -1,6 +1,7 @@
 // Main-loop flag, message pump and run state.
 #include "vm/MainLoop.h"
 
+#include "vm/GameEnd.h"
 #include "vm/VmServices.h"
 
 bool MainLoopRunning = false;
@@ -25,4 +26,6 @@ char* CaptionHealth = nullptr;
 void ProcessMessages()
 {
     g_VmServices.processMessages();
+    if (GameCodeOverdue != 0)
+        GameEnd_StopOverdueCode();
 }

@@ -13,7 +13,8 @@
 extern bool MainLoopRunning;
 
 // Pumps the window messages until the queue is empty (main thread only),
-// through the window layer's pump in the services (VmServices.h).
+// through the window layer's pump in the services (VmServices.h); then stops
+// the running code when it outlived an end signal's grace (GameEnd.h).
 void ProcessMessages();
 
 // Set by the debugger: main-loop iterations pump messages but run no step.

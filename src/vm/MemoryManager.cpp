@@ -1,6 +1,6 @@
 // The memory manager: block pools, the page table that finds a pool block's
-// owner, heap blocks behind a guarded header, aligned blocks, and the
-// allocation-failure path.
+// owner, heap blocks behind a guarded header, and the allocation-failure
+// path.
 //
 // Invariants:
 // - Every pool page is aligned to its own size, a power of two. Every
@@ -10,9 +10,7 @@
 //   foreign pointer is ever read.
 // - Every heap block handed out is in g_heapBlocks (key: the caller's block)
 //   and its header's size word is counted in g_heapBytesInUse.
-// - Every aligned block that was moved forward is in g_alignedBlocks (key: the
-//   aligned start, value: the underlying heap block).
-// All of them change only under the manager's lock.
+// Both change change only under the manager's lock.
 #include "vm/MemoryManager.h"
 #include "vm/MemoryGrowth.h"
 
@@ -29,7 +27,6 @@
 #include <cstring>
 #include <iterator>
 #include <tuple>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -52,7 +49,6 @@ namespace {
 
 constexpr uint32_t kGuardWord0 = 0xDEADC0DE;
 constexpr uint32_t kGuardWord1 = 0xBAADB00B;
-constexpr uint32_t kAlignedMarker = 0x1234ABCD;
 constexpr size_t kHeaderSize = 32;
 constexpr uint8_t kPageFill = 0x78;
 
@@ -224,11 +220,6 @@ thread_local bool t_cacheClosed = false;
 std::unordered_set<const void*>& HeapBlocks()
 {
     static auto* blocks = new std::unordered_set<const void*>();
-    return *blocks;
-}
-std::unordered_map<const void*, void*>& AlignedBlocks()
-{
-    static auto* blocks = new std::unordered_map<const void*, void*>();
     return *blocks;
 }
 
@@ -417,18 +408,6 @@ void* Alloc_Core(size_t size)
     if (void* pooled = Pools_Alloc(size))
         return pooled;
     return Heap_Alloc(size);
-}
-
-// The heap block a caller's block stands on: itself, or the underlying
-// block of an aligned block. Null for pool and foreign blocks.
-const void* OwnedHeapBlock(const void* block)
-{
-    if (HeapBlocks().count(block) != 0)
-        return block;
-    auto aligned = AlignedBlocks().find(block);
-    if (aligned != AlignedBlocks().end())
-        return aligned->second;
-    return nullptr;
 }
 
 void Heap_Free(const void* heapBlock)
@@ -740,13 +719,6 @@ void MemFree(void* block)
         Heap_Free(block);
         return;
     }
-    auto aligned = AlignedBlocks().find(block);
-    if (aligned != AlignedBlocks().end()) {
-        void* underlying = aligned->second;
-        AlignedBlocks().erase(aligned);
-        Heap_Free(underlying);
-        return;
-    }
     // A block from the system heap that the manager never saw.
     free(block);
 }
@@ -769,16 +741,6 @@ void* Realloc(void* block, size_t size, const char* file, int line, bool clear)
             ReportAllocationFailure(size);
         }
         return grown;
-    } else if (auto aligned = AlignedBlocks().find(block); aligned != AlignedBlocks().end()) {
-        // The usable part of an aligned block ends where its underlying block
-        // ends. It can stay as it is when that is enough, but a moved copy
-        // would lose the alignment the caller asked for, so it never grows.
-        size_t distance = static_cast<const char*>(block) - static_cast<const char*>(aligned->second);
-        size_t usable = HeaderOf(aligned->second)->size - distance;
-        if (usable >= size)
-            return block;
-        DebugConsole->Output("MemRealloc: an aligned block cannot grow (%zu to %zu bytes)\n", usable, size);
-        return nullptr;
     } else {
         DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
         abort();
@@ -805,45 +767,12 @@ void* MemReallocUncleared(void* block, size_t size, const char* file, int line)
     return Realloc(block, size, file, line, false);
 }
 
-void* MemAllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear)
-{
-    (void)file;
-    (void)line;
-    if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0)
-        return nullptr;
-    ManagerGuard guard(ManagerLock());
-    // Room for the marker words in front of a moved start, so they never
-    // overwrite the header of the underlying block.
-    size_t slack = alignment - 1 + 2 * sizeof(uint32_t);
-    if (size > 0xFFFFFFFFull - slack)
-        return nullptr;
-    // Always from the heap, even when a pool serves the size: the marker
-    // words and the release path need the underlying block's header.
-    void* underlying = Heap_Alloc(size + slack);
-    if (underlying == nullptr)
-        return nullptr;
-    uintptr_t base = reinterpret_cast<uintptr_t>(underlying);
-    uintptr_t start = (base + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
-    // The start always moves past the marker words, also when the heap block
-    // is aligned already: an aligned block is then never a heap block of its
-    // own, which realloc would move and so lose the alignment.
-    while (start - base < 2 * sizeof(uint32_t))
-        start += alignment;
-    auto* words = reinterpret_cast<uint32_t*>(start) - 2;
-    words[0] = kAlignedMarker;
-    words[1] = static_cast<uint32_t>(start - base) | 0x80000000u;
-    AlignedBlocks().emplace(reinterpret_cast<void*>(start), underlying);
-    if (clear)
-        memset(reinterpret_cast<void*>(start), 0, size);
-    return reinterpret_cast<void*>(start);
-}
-
 bool MemIsOwned(const void* block)
 {
     if (block == nullptr)
         return false;
     ManagerGuard guard(ManagerLock());
-    return OwnedHeapBlock(block) != nullptr;
+    return HeapBlocks().count(block) != 0;
 }
 
 bool MemIsManaged(const void* block)
@@ -860,7 +789,7 @@ bool MemIsManaged(const void* block)
             return offset >= first && (offset - first) % static_cast<uintptr_t>(size) == 0;
         }
     }
-    return OwnedHeapBlock(block) != nullptr;
+    return HeapBlocks().count(block) != 0;
 }
 
 void MemoryManager_Init()

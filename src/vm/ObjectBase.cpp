@@ -3,7 +3,6 @@
 #include "vm/ObjectBase.h"
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -41,13 +40,6 @@ void ReleaseToUndefined(ScriptValue* slot)
 {
     ReleaseValue(slot);
     SetValueUndefined(slot);
-}
-
-// The regular-expression library allocates its compiled patterns and study
-// data on the C heap (its default allocator), so they go back there.
-void FreePatternBlock(void* block)
-{
-    free(block);
 }
 
 // A zero-filled array of n slots, each of kind k unless k is undefined (zero
@@ -101,10 +93,7 @@ ScriptValue* MemberSlotList::Pop()
 
 void* CInstanceBase::operator new(size_t size)
 {
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
+    return MemAllocObject(size);
 }
 
 void CInstanceBase::operator delete(void* block)
@@ -245,32 +234,13 @@ void NBObjectBase::ReleaseFreeSlots()
 // ---------------------------------------------------------------------------
 // Members
 
-namespace {
-
-MemberMap* NewMemberMap(int capacity)
+void NBObjectBase::CreateMemberMap()
 {
     void* block = MEM_ALLOC(sizeof(MemberMap));
     if (block == nullptr)
         FatalOutOfMemory(sizeof(MemberMap));
-    return new (block) MemberMap(capacity);
-}
-
-}  // namespace
-
-void NBObjectBase::CreateMemberMap()
-{
-    m_memberMap = NewMemberMap(kMemberMapInitialCapacity);
+    m_memberMap = new (block) MemberMap(kMemberMapInitialCapacity);
     m_memberMapState = 0;
-}
-
-void NBObjectBase::ReserveMembers(int32_t count)
-{
-    if (m_memberMap == nullptr) {
-        m_memberMap = NewMemberMap(kSmallestMemberMap);
-        m_memberMapState = 0;
-    }
-    if (!m_memberMap->Reserve(count))
-        FatalOutOfMemory(sizeof(MemberMap::Entry) * static_cast<size_t>(count) * 2);
 }
 
 ScriptValue* NBObjectBase::GetMemberSlot(int32_t memberId)
@@ -449,7 +419,7 @@ void NBObjectBase::ReleaseMemberMap(bool keepMap, MemberSlotList& freedSlots)
         ReleaseToUndefined(slot);
         freedSlots.Push(slot);
     }
-    if (!keepMap || m_memberMap->Capacity() > kKeptMemberMapCapacity) {
+    if (!keepMap || m_memberMap->Capacity() > kMemberMapInitialCapacity) {
         m_memberMap->~MemberMap();
         MemFree(m_memberMap);
         m_memberMap = nullptr;
@@ -468,12 +438,6 @@ void NBObjectBase::ClearMembers(bool keepMap, MemberSlotList* freedSlots)
     m_slotCapacity = 0;
     if (m_memberMap != nullptr)
         ReleaseMemberMap(keepMap, freedSlots != nullptr ? *freedSlots : FreeMemberSlots);
-    if (m_pattern != nullptr)
-        FreePatternBlock(m_pattern);
-    if (m_patternExtra != nullptr)
-        FreePatternBlock(m_patternExtra);
-    m_pattern = nullptr;
-    m_patternExtra = nullptr;
     m_prototype = nullptr;
 }
 

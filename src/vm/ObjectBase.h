@@ -180,20 +180,15 @@ public:
     void CopyMembers(NBObjectBase* source);
     // Releases every member: the slot array is freed; member-map slots go to
     // `freedSlots`, or FreeMemberSlots when it is null; the map is kept (and
-    // emptied) only with keepMap when it has at most 8 entries. The pattern
-    // fields are freed and the prototype cleared.
+    // emptied) only with keepMap when it has at most 8 entries. The
+    // prototype is cleared.
     void ClearMembers(bool keepMap, MemberSlotList* freedSlots);
     // Makes the member map of 8 entries.
     void CreateMemberMap();
-    // Makes the member map with the fewest entries (at least 4) that hold
-    // `count` members, or grows the map it has once to hold them.
-    void ReserveMembers(int32_t count);
 
     NBObjectBase* m_next = nullptr;       // FreeObjectList and the collector's freed chain
     NBObjectBase* m_scope = nullptr;      // enclosing scope of a locals object, global scope chain
     NBObjectBase* m_prototype = nullptr;  // next object of the prototype chain
-    void* m_pattern = nullptr;            // compiled regular expression of a RegExp object
-    void* m_patternExtra = nullptr;       // its study data
     const char* m_className = nullptr;
     GetOwnPropertyRoutine m_getOwnProperty = nullptr;
     DeletePropertyRoutine m_deleteProperty = nullptr;

@@ -18,3 +18,6 @@ constexpr double PI_DECIMAL = 3.1415927;
 // A degree in radians as the drawing, view and gesture code multiplies by
 // it, in single precision: the decimal 0.017453292, not PI_FLOAT / 180.
 constexpr float PI_RADIANS_PER_DEGREE = 0.017453292f;
+// The same degree as the decimal 0.017453292 in double arithmetic, as the
+// text drawing rotates its glyphs and pen.
+constexpr double PI_RADIANS_PER_DEGREE_DECIMAL = 0.017453292;

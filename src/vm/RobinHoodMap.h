@@ -159,21 +159,6 @@ public:
         return Resize(m_capacity > 0 ? m_capacity * 2 : 1);
     }
 
-    // Grows once so that `count` entries fit without a later growth (Insert
-    // grows only past threshold + 1 entries). False when the memory manager
-    // fails or the count is beyond the largest capacity; the map is then
-    // unchanged.
-    bool Reserve(int count)
-    {
-        int capacity = m_capacity > 0 ? m_capacity : 1;
-        while (count > GrowThresholdFor(capacity) + 1) {
-            if (capacity >= kMaxCapacity)
-                return false;
-            capacity *= 2;
-        }
-        return capacity == m_capacity || Resize(capacity);
-    }
-
     // Makes the map empty keeping its storage, so that a map filled and
     // emptied again and again does not allocate anew.
     void Clear()

@@ -1,8 +1,8 @@
 // A variable that a frame sets for its own length, put back when the frame
 // ends, however it ends: a fatal error unwinds the native stack past the end
 // of the frame (platform/Runner.cpp), and what was set by hand would stay
-// set for whatever runs next. The interpreter's pointers, the event context
-// and the event depth are held this way.
+// set for whatever runs next. docs/architecture.md lists what each layer
+// holds this way.
 #pragma once
 
 #include <type_traits>

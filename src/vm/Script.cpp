@@ -33,6 +33,38 @@ void GrowTables(int32_t count)
         FatalOutOfMemory(nameBytes);
 }
 
+// Pointers to a call's arguments, as a compiled script's routine takes them:
+// up to 16 in place, more in a block that goes however the call ends (a
+// fatal error's unwind included).
+class ArgumentPointers {
+public:
+    ArgumentPointers(ScriptValue* values, int32_t count)
+    {
+        if (count > kInPlace) {
+            const size_t size = sizeof(ScriptValue*) * static_cast<size_t>(count);
+            m_pointers = static_cast<ScriptValue**>(MEM_ALLOC(size));
+            if (m_pointers == nullptr)
+                FatalOutOfMemory(size);
+        }
+        for (int32_t i = 0; i < count; ++i)
+            m_pointers[i] = &values[i];
+    }
+    ~ArgumentPointers()
+    {
+        if (m_pointers != m_inPlace)
+            MemFree(m_pointers);
+    }
+    ArgumentPointers(const ArgumentPointers&) = delete;
+    ArgumentPointers& operator=(const ArgumentPointers&) = delete;
+
+    ScriptValue** Pointers() const { return m_pointers; }
+
+private:
+    static constexpr int32_t kInPlace = 16;
+    ScriptValue* m_inPlace[kInPlace];
+    ScriptValue** m_pointers = m_inPlace;
+};
+
 }  // namespace
 
 CScript::CScript(const char* name) : name(VM_StrDup(name)) {}
@@ -47,10 +79,7 @@ CScript::~CScript()
 
 void* CScript::operator new(size_t size)
 {
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
+    return MemAllocObject(size);
 }
 
 void CScript::operator delete(void* block)
@@ -222,19 +251,8 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, ScriptValu
     } else if (script->compiled != nullptr && script->compiled->scriptRoutine != nullptr && !GameCodeStopped) {
         const ScopedRestore keepArgs(VM_CurrentArgs, values);
         const ScopedRestore keepArgCount(VM_CurrentArgCount, count);
-        // The routine takes pointers to its arguments.
-        ScriptValue* small[16];
-        ScriptValue** pointers = small;
-        if (count > 16) {
-            pointers = static_cast<ScriptValue**>(MEM_ALLOC(sizeof(ScriptValue*) * static_cast<size_t>(count)));
-            if (pointers == nullptr)
-                FatalOutOfMemory(sizeof(ScriptValue*) * static_cast<size_t>(count));
-        }
-        for (int32_t i = 0; i < count; ++i)
-            pointers[i] = &values[i];
-        script->compiled->scriptRoutine(self, other, result, count, pointers);
-        if (pointers != small)
-            MemFree(pointers);
+        const ArgumentPointers pointers(values, count);
+        script->compiled->scriptRoutine(self, other, result, count, pointers.Pointers());
     }
     // The call consumes its arguments.
     for (int32_t i = 0; i < count; ++i) {

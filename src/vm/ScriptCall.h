@@ -105,9 +105,7 @@ inline uint8_t* VM_PushCall(CCode* code, int32_t argCount, uint8_t* sp, VMFrame*
     const int32_t slotCount = buffer->callSlots;
     auto* slots = reinterpret_cast<ScriptValue*>(record) - slotCount;
     for (int32_t i = 0; i < slotCount; ++i) {
-        slots[i].bits = 0;
-        slots[i].flags = 0;
-        slots[i].kind = KIND_UNSET;
+        SetValueUnset(&slots[i]);
     }
     frame->locals = nullptr;
     frame->localsBorrowed = 1;

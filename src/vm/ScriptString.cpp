@@ -11,10 +11,7 @@
 
 void* ScriptString::operator new(size_t size)
 {
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
+    return MemAllocObject(size);
 }
 
 void ScriptString::operator delete(void* block)

@@ -146,6 +146,14 @@ inline void SetValueUndefined(ScriptValue* value)
     value->kind = KIND_UNDEFINED;
 }
 
+// Makes the slot unset (payload 0, flags 0) without releasing anything.
+inline void SetValueUnset(ScriptValue* value)
+{
+    value->bits = 0;
+    value->flags = 0;
+    value->kind = KIND_UNSET;
+}
+
 // Releases the old content and makes the slot a string value holding a new
 // record with a copy of the text (a null text gives a record with no text).
 // Flags become 0.

@@ -211,9 +211,7 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
         self = static_cast<NBObjectBase*>(selfValue.ptr);
     } else {
         ScriptValue wrapper;
-        wrapper.bits = 0;
-        wrapper.flags = 0;
-        wrapper.kind = KIND_UNSET;
+        SetValueUnset(&wrapper);
         if (VM_ObjectRuntimeMode() && g_JsServices.toObject(&wrapper, &selfValue) == 0 &&
             wrapper.Kind() == KIND_OBJECT && wrapper.obj != nullptr) {
             self = wrapper.obj;

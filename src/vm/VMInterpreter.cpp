@@ -51,9 +51,7 @@ bool VM_TraceCode = false;
 void VM_ClearPendingException()
 {
     ReleaseValue(&PendingException.value);
-    PendingException.value.bits = 0;
-    PendingException.value.flags = 0;
-    PendingException.value.kind = KIND_UNSET;
+    SetValueUnset(&PendingException.value);
     PendingException.pending = false;
     PendingException.handlerFrame = nullptr;
 }
@@ -444,9 +442,7 @@ NBObjectBase* MoveLocalsToObject(ScriptValue* values, int32_t count)
         ScriptValue* slot = locals->SlotRef(i);
         memcpy(static_cast<void*>(slot), static_cast<const void*>(&values[i]), sizeof(ScriptValue));
         FollowOwner(&values[i], slot);
-        values[i].bits = 0;
-        values[i].flags = 0;
-        values[i].kind = KIND_UNSET;
+        SetValueUnset(&values[i]);
     }
     return locals;
 }
@@ -665,14 +661,16 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
         frame.stackSize = static_cast<int32_t>(size);
     }
     const UnfinishedRunBlock unfinished{&frame};
-    // The interpreter's pointers as the run found them come back when it
-    // ends, a fatal error's unwind included; in between, the run, the
-    // scripts and built-ins it calls set them as they go.
+    // The interpreter's pointers and the collector's root stack as the run
+    // found them come back when it ends, a fatal error's unwind included; in
+    // between, the run, the scripts and built-ins it calls set and push them
+    // as they go.
     const ScopedRestore keepFrame(VM_CurrentFrame);
     const ScopedRestore keepCallStack(CallStackTop);
     const ScopedRestore keepArgs(VM_CurrentArgs);
     const ScopedRestore keepArgCount(VM_CurrentArgCount);
     const ScopedRestore keepBuiltin(VM_CurrentBuiltin);
+    const GCRootDepth keepRoots;
     frame.codeEntry = code;
     frame.buffer = buffer;
     frame.code = buffer->code;

@@ -387,9 +387,7 @@ uint8_t* VM_ObjectRuntimeOperator(uint32_t opcode, uint32_t word, uint8_t* sp, V
         base += Bytecode_EntrySize(type2);
     } else {
         memcpy(static_cast<void*>(&v.left), static_cast<const void*>(&v.right), sizeof(ScriptValue));
-        v.right.bits = 0;
-        v.right.flags = 0;
-        v.right.kind = KIND_UNSET;
+        SetValueUnset(&v.right);
     }
     if (!g_JsServices.installed()) {
         VMError(frame, "%s :: mode %u of the script object runtime is not available", VM_OperatorName(opcode), mode);

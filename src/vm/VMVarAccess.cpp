@@ -29,13 +29,6 @@ constexpr int32_t kUserBase = 100000;
 // The writable bit of a member's flags (the object runtime's attributes).
 constexpr uint32_t kWritable = 4;
 
-void MakeUnset(ScriptValue* value)
-{
-    value->bits = 0;
-    value->flags = 0;
-    value->kind = KIND_UNSET;
-}
-
 // The frame's locals slot of a local id (on the stack or in the locals
 // object), or null when there is none.
 ScriptValue* LocalSlot(VMFrame* frame, int32_t id)
@@ -134,7 +127,7 @@ bool ReadMember(NBObjectBase* object, ScriptValue* member, int32_t index, Script
 std::string KeyMessageText(const ScriptValue* key)
 {
     ScriptValue text;
-    MakeUnset(&text);
+    SetValueUnset(&text);
     std::string result;
     if (key->Kind() != KIND_OBJECT && g_JsServices.toString(&text, key) == 0 && StringValueText(&text) != nullptr)
         result = StringValueText(&text);
@@ -225,7 +218,7 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
         Stack_ReadValue(&targetValue, *sp);
         *sp += 16;
         ScriptValue key;
-        MakeUnset(&key);
+        SetValueUnset(&key);
         if (target == -10) {
             Stack_ReadValue(&key, *sp);
             *sp += 16;
@@ -233,7 +226,7 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
         bool ok = true;
         const uint32_t kind = targetValue.Kind();
         ScriptValue wrapper;
-        MakeUnset(&wrapper);
+        SetValueUnset(&wrapper);
         if (target == -10 && kind == KIND_ARRAY) {
             ok = GetIndexedValue(out, &targetValue, KeyIndex(&key));
         } else if (kind == KIND_UNDEFINED || kind == KIND_UNSET) {
@@ -474,7 +467,7 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
     }
     if (isDelete) {
         ScriptValue name;
-        MakeUnset(&name);
+        SetValueUnset(&name);
         const int status = key->Kind() == KIND_UNSET ? 1 : g_JsServices.toString(&name, key);
         if (status == 0 && StringValueText(&name) != nullptr)
             DeleteMember(object, StringValueText(&name), sp);

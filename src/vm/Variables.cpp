@@ -71,9 +71,7 @@ bool IsSet(const ScriptValue* slot)
 void VariablesMakeUnset(ScriptValue* value)
 {
     ReleaseValue(value);
-    value->bits = 0;
-    value->flags = 0;
-    value->kind = KIND_UNSET;
+    SetValueUnset(value);
 }
 
 // Stores into a global-like slot with its holder as collector root; the slot

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,77 @@ TEST_F(BufferSounds, AQueueReportsEachFinishedBufferInOrder)
     for (int32_t buffer : buffers)
         EXPECT_EQ(Buffer_Get(buffer)->useCount, 0);
     EXPECT_EQ(Audio_FreePlayQueue(queue), 0);
+}
+
+// A queue whose sounds all ended before the next one came (its refill from
+// the playback event late) plays on with it, every sample once; its id
+// stays the same.
+TEST_F(BufferSounds, AQueueThatRanDryPlaysTheSoundQueuedNext)
+{
+    const int32_t queue = Audio_CreatePlayQueue(4, 48000, 0);
+    const int32_t first = MakeSamples(std::vector<int16_t>(100, 1000));
+    Audio_QueueSound(queue, first, 0, 0);
+    const int32_t voice = Audio_PlaySimple(queue, 1.0f, 0);
+    std::vector<float> out = Mix<float>(200);
+    EXPECT_EQ(out[99], 1000 / 32768.0f);
+    EXPECT_EQ(out[100], 0.0f);
+    Tick();
+    ASSERT_EQ(s_events.size(), 1u);
+    EXPECT_FALSE(Audio_IsPlaying(voice));
+    for (int16_t level : {2000, 3000}) {
+        const int32_t refill = MakeSamples(std::vector<int16_t>(100, level));
+        EXPECT_EQ(Audio_QueueSound(queue, refill, 0, 0), voice);
+        EXPECT_TRUE(Audio_IsPlaying(voice));
+        out = Mix<float>(200);
+        EXPECT_EQ(std::count(out.begin(), out.end(), level / 32768.0f), 100) << level;
+        EXPECT_EQ(out[0], level / 32768.0f);
+        EXPECT_EQ(out[100], 0.0f);
+        Tick();
+        ASSERT_EQ(s_events.back().values[1].second, refill);
+    }
+    EXPECT_EQ(s_events.size(), 3u);
+}
+
+// A queue the game has not played, has paused or has stopped stays silent
+// when a sound is queued, until the game plays or resumes it.
+TEST_F(BufferSounds, AQueueNotPlayingWaitsForTheGameWhateverIsQueued)
+{
+    struct Case {
+        const char* what;
+        void (*before)(int32_t queue);  // after the first sound is queued
+        void (*after)(int32_t queue);   // after the next is queued, silent
+        int32_t heard;                  // frames of either sound then
+    };
+    const Case cases[] = {
+        {"never played", [](int32_t) {}, [](int32_t queue) { Audio_PlaySimple(queue, 1.0f, 0); }, 200},
+        {"paused",
+         [](int32_t queue) {
+             Audio_PlaySimple(queue, 1.0f, 0);
+             Audio_PauseVoice(Audio_FindVoiceOfSound(queue));
+         },
+         [](int32_t queue) { Audio_ResumeVoice(Audio_FindVoiceOfSound(queue)); }, 200},
+        {"stopped",
+         [](int32_t queue) {
+             Audio_PlaySimple(queue, 1.0f, 0);
+             Audio_StopSound(queue);
+             for (int i = 0; i < 3; ++i)
+                 Audio_Tick();
+         },
+         [](int32_t) {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t queue = Audio_CreatePlayQueue(4, 48000, 0);
+        Audio_QueueSound(queue, MakeSamples(std::vector<int16_t>(100, 1000)), 0, 0);
+        c.before(queue);
+        Audio_QueueSound(queue, MakeSamples(std::vector<int16_t>(100, 2000)), 0, 0);
+        std::vector<float> out = Mix<float>(300);
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0.0f), 300);
+        c.after(queue);
+        out = Mix<float>(300);
+        EXPECT_EQ(300 - std::count(out.begin(), out.end(), 0.0f), c.heard);
+        Audio_FreePlayQueue(queue);
+    }
 }
 
 TEST_F(BufferSounds, FreeingAQueueReportsEveryBufferStillQueued)

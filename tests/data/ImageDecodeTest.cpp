@@ -8,10 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <tuple>
+
+#include <jpeglib.h>
+#include <jerror.h>
 
 #include "ConsoleTestSupport.h"
 #include "SaveAreaFolders.h"
@@ -313,6 +317,15 @@ TEST_F(ImageTest, CutOffImagesFailCleanly)
     EXPECT_NE(DecodePNG(pngFile.data(), static_cast<int32_t>(pngFile.size() - 12), &w, &h, false), nullptr);
 }
 
+// The console line of a libjpeg message: the code is what the decoder
+// decides, the words are the library's own.
+std::string JpegLine(int code)
+{
+    jpeg_error_mgr errors;
+    jpeg_std_error(&errors);
+    return std::string("libjpeg: ") + errors.jpeg_message_table[code] + "\n";
+}
+
 TEST_F(ImageTest, ACutOffJpegFailsAtTheEndOfItsData)
 {
     // The library once went on over made-up rows to the height the header
@@ -321,8 +334,8 @@ TEST_F(ImageTest, ACutOffJpegFailsAtTheEndOfItsData)
     int32_t width = 0;
     int32_t height = 0;
     EXPECT_EQ(JPEG_Decode(file.data(), static_cast<int32_t>(file.size() / 2), &width, &height), nullptr);
-    EXPECT_NE(console.text.find("libjpeg: Premature end of input file"), std::string::npos) << console.text;
-    EXPECT_EQ(console.text.find("Premature end of JPEG file"), std::string::npos) << console.text;
+    EXPECT_NE(console.text.find(JpegLine(JERR_INPUT_EOF)), std::string::npos) << console.text;
+    EXPECT_EQ(console.text.find(JpegLine(JWRN_JPEG_EOF)), std::string::npos) << console.text;
     // Cut off two bytes into its scan and closed by an end marker, it was
     // decoded whole over made-up blocks.
     size_t scan = 0;
@@ -336,8 +349,7 @@ TEST_F(ImageTest, ACutOffJpegFailsAtTheEndOfItsData)
     closed.push_back(0xD9);
     console.text.clear();
     EXPECT_EQ(JPEG_Decode(closed.data(), static_cast<int32_t>(closed.size()), &width, &height), nullptr);
-    EXPECT_NE(console.text.find("libjpeg: Corrupt JPEG data: premature end of data segment"), std::string::npos)
-        << console.text;
+    EXPECT_NE(console.text.find(JpegLine(JWRN_HIT_MARKER)), std::string::npos) << console.text;
 }
 
 TEST_F(ImageTest, GreyJpegGivesGreyOpaquePixels)

@@ -1,6 +1,7 @@
 // Nested lists and maps: a clear destroys what its holder owns and frees the
 // ids; a copy, a stale mark or a second holder never destroys a structure it
-// does not own; a loop of ownership is refused.
+// does not own, nor a holder a child taken out of its entries; a loop of
+// ownership is refused.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -157,6 +158,155 @@ TEST_F(DsNesting, ChainsOfAnyDepthAreBuiltAndLoopsStillRefused)
     // Destroying the top destroys every map of both chains.
     Call("ds_map_destroy", {mover});
     EXPECT_EQ(DsMap_LiveCount(), 0);
+    EXPECT_EQ(errors.Take(), "");
+}
+
+// A child taken out of its holder's entries is no longer destroyed with the
+// holder: it outlives it whole (with what it owns itself), and can be owned
+// and destroyed again. Each case takes the child map out in its own way.
+TEST_F(DsNesting, AChildTakenOutOfItsHolderOutlivesItWithWhatItOwns)
+{
+    const struct {
+        const char* what;
+        bool holderIsList;
+        void (*takeOut)(double holder, double child);
+    } cases[] = {
+        {"ds_map_delete", false,
+         [](double holder, double) {
+             Call("ds_map_delete", {holder, "c"});
+         }},
+        {"ds_map_replace", false,
+         [](double holder, double) {
+             Call("ds_map_replace", {holder, "c", 5});
+         }},
+        {"ds_map_set", false,
+         [](double holder, double) {
+             Call("ds_map_set", {holder, "c", "text"});
+         }},
+        {"ds_map_replace_map", false,
+         [](double holder, double) {
+             Call("ds_map_replace_map", {holder, "c", Num("ds_map_create", {})});
+         }},
+        {"ds_list_delete", true,
+         [](double holder, double) {
+             Call("ds_list_delete", {holder, 0});
+         }},
+        {"ds_list_replace", true,
+         [](double holder, double) {
+             Call("ds_list_replace", {holder, 0, 5});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double holder = c.holderIsList ? Num("ds_list_create", {}) : Num("ds_map_create", {});
+        const double child = Num("ds_map_create", {});
+        const double grandchild = Num("ds_list_create", {});
+        Call("ds_list_add", {grandchild, 7});
+        Call("ds_map_add_list", {child, "g", grandchild});
+        if (c.holderIsList) {
+            Call("ds_list_add", {holder, child});
+            Call("ds_list_mark_as_map", {holder, 0});
+            c.takeOut(holder, child);
+            Call("ds_list_destroy", {holder});
+        } else {
+            Call("ds_map_add_map", {holder, "c", child});
+            c.takeOut(holder, child);
+            Call("ds_map_destroy", {holder});
+        }
+        ASSERT_EQ(Num("ds_exists", {child, 1}), 1.0);
+        ASSERT_EQ(Num("ds_exists", {grandchild, 2}), 1.0);
+        EXPECT_EQ(Num("ds_list_find_value", {grandchild, 0}), 7.0);
+        EXPECT_EQ(Num("ds_map_add", {child, "more", 1}), 1.0);
+        EXPECT_EQ(Num("ds_map_size", {child}), 2.0);
+
+        // It takes a child of its own; a new owner takes it, and that
+        // owner's destroy takes it and everything below it.
+        const double next = Num("ds_map_create", {});
+        EXPECT_EQ(Num("ds_map_add_map", {child, "n", next}), 1.0);
+        const double owner = Num("ds_map_create", {});
+        EXPECT_EQ(Num("ds_map_add_map", {owner, "c", child}), 1.0);
+        Call("ds_map_destroy", {owner});
+        EXPECT_EQ(Num("ds_exists", {child, 1}), 0.0);
+        EXPECT_EQ(Num("ds_exists", {grandchild, 2}), 0.0);
+        EXPECT_EQ(Num("ds_exists", {next, 1}), 0.0);
+        EXPECT_EQ(DsMap_LiveCount(), 0);
+        EXPECT_EQ(DsList_LiveCount(), 0);
+        EXPECT_EQ(errors.Take(), "");
+    }
+}
+
+// Taking out one of two entries marking the same child leaves it owned: the
+// other entry's mark destroys it with the holder.
+TEST_F(DsNesting, AChildStillMarkedByAnotherEntryGoesWithItsHolder)
+{
+    const double holder = Num("ds_map_create", {});
+    const double child = Num("ds_map_create", {});
+    Call("ds_map_add_map", {holder, "a", child});
+    Call("ds_map_add_map", {holder, "b", child});
+    Call("ds_map_delete", {holder, "a"});
+    Call("ds_map_destroy", {holder});
+    EXPECT_EQ(Num("ds_exists", {child, 1}), 0.0);
+}
+
+// A child moved to another owner from among its holder's other children:
+// each holder destroys its own.
+TEST_F(DsNesting, AChildMovedFromAmongItsSiblingsGoesWithItsNewOwner)
+{
+    const double holder = Num("ds_map_create", {});
+    const double other = Num("ds_map_create", {});
+    const std::vector<double> children = {Num("ds_map_create", {}), Num("ds_map_create", {}), Num("ds_map_create", {})};
+    for (size_t i = 0; i < children.size(); ++i)
+        Call("ds_map_add_map", {holder, std::to_string(i), children[i]});
+    Call("ds_map_add_map", {other, "moved", children[1]});
+    Call("ds_map_destroy", {holder});
+    EXPECT_EQ(Num("ds_exists", {children[0], 1}), 0.0);
+    EXPECT_EQ(Num("ds_exists", {children[1], 1}), 1.0);
+    EXPECT_EQ(Num("ds_exists", {children[2], 1}), 0.0);
+    Call("ds_map_destroy", {other});
+    EXPECT_EQ(Num("ds_exists", {children[1], 1}), 0.0);
+}
+
+// A chain whose every level also held a child map and a child list, taken
+// out again (deleted or replaced): destroying the top destroys the chain and
+// no child taken out, each still holding its own.
+TEST_F(DsNesting, DestroyingAChainLeavesTheChildrenItsLevelsTookOut)
+{
+    constexpr int kLevels = 1000;
+    const double top = Num("ds_map_create", {});
+    double at = top;
+    std::vector<double> chain = {top};
+    std::vector<double> maps;
+    std::vector<double> lists;
+    for (int i = 0; i < kLevels; ++i) {
+        const double map = Num("ds_map_create", {});
+        Call("ds_map_add", {map, "level", i});
+        const double list = Num("ds_list_create", {});
+        Call("ds_list_add", {list, i});
+        ASSERT_EQ(Num("ds_map_add_map", {at, "m", map}), 1.0);
+        ASSERT_EQ(Num("ds_map_add_list", {at, "l", list}), 1.0);
+        if (i % 2 == 0) {
+            Call("ds_map_delete", {at, "m"});
+            Call("ds_map_delete", {at, "l"});
+        } else {
+            Call("ds_map_replace", {at, "m", 0});
+            Call("ds_map_replace", {at, "l", 0});
+        }
+        maps.push_back(map);
+        lists.push_back(list);
+        const double next = Num("ds_map_create", {});
+        ASSERT_EQ(Num("ds_map_add_map", {at, "c", next}), 1.0);
+        chain.push_back(next);
+        at = next;
+    }
+    Call("ds_map_destroy", {top});
+    for (double level : chain)
+        ASSERT_EQ(Num("ds_exists", {level, 1}), 0.0);
+    for (int i = 0; i < kLevels; ++i) {
+        ASSERT_EQ(Num("ds_map_find_value", {maps[i], "level"}), i);
+        ASSERT_EQ(Num("ds_list_find_value", {lists[i], 0}), i);
+    }
+    EXPECT_EQ(DsMap_LiveCount(), kLevels);
+    EXPECT_EQ(DsList_LiveCount(), kLevels);
     EXPECT_EQ(errors.Take(), "");
 }
 

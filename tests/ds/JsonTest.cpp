@@ -150,6 +150,39 @@ TEST_F(JsonTest, EncodeWritesTheSpacedTextForm)
     EXPECT_EQ(Encode(-1), "");
 }
 
+// A mark whose structure is gone (destroyed, or an id never made) is written
+// null, with nothing reported, in a map or in a list, for a list as for a
+// map.
+TEST_F(JsonTest, EncodeWritesAMarkWhoseStructureIsGoneAsNullSilently)
+{
+    const struct {
+        const char* what;
+        uint32_t mark;
+        bool destroyed;
+    } cases[] = {{"a destroyed list", DS_MARK_LIST, true},
+                 {"a list never made", DS_MARK_LIST, false},
+                 {"a destroyed map", DS_MARK_MAP, true},
+                 {"a map never made", DS_MARK_MAP, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double map = Num("ds_map_create", {});
+        const double list = Num("ds_list_create", {});
+        Call("ds_map_add_list", {map, "list", list});
+        double gone = 999;
+        if (c.destroyed) {
+            gone = c.mark == DS_MARK_LIST ? Num("ds_list_create", {}) : Num("ds_map_create", {});
+            Call(c.mark == DS_MARK_LIST ? "ds_list_destroy" : "ds_map_destroy", {gone});
+        }
+        DsVal dangling = DsVal::Kind(KIND_NUMBER | c.mark, 0);
+        dangling.Ptr()->real = gone;
+        Call("ds_map_add", {map, "gone", dangling});
+        Call("ds_list_add", {list, dangling});
+        EXPECT_EQ(Encode(map), "{ \"gone\": null, \"list\": [ null ] }");
+        EXPECT_EQ(errors.Take(), "");
+        Call("ds_map_destroy", {map});
+    }
+}
+
 TEST_F(JsonTest, EncodeThenDecodeGivesAnEqualMap)
 {
     const double map = Num("json_decode", {"{ \"a\": [ 1, { \"b\": \"c\" } ], \"d\": 1099511627776 }"});

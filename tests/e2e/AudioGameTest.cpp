@@ -390,6 +390,147 @@ std::vector<float> ReadMix(const std::string& mix)
     return samples;
 }
 
+// A game that plays a queue of pieces it makes itself: 200 frames of 16-bit
+// mono at the device's 48 kHz, the first at level 1000, the next at 2000 and
+// so on. The create event queues two and plays the queue; each piece's
+// playback event prints "piece played" and queues the next, up to eight.
+// Two pieces are shorter than one block of the device, so every refill
+// comes after the queue ran dry.
+const char* kQueueGame = R"(game name="Queue" width=64 height=48
+options new_audio=1
+code
+.entry queue_piece
+    push.i.i 2
+    conv.i.v
+    push.i.i 0
+    conv.i.v
+    push.i.i 400
+    conv.i.v
+    call.i buffer_create 3
+    pop.v.v self.piece
+    push.i.i 400
+    conv.i.v
+    push.v self.pieces
+    push.i.i 1
+    conv.i.v
+    add.v.v
+    push.i.i 1000
+    conv.i.v
+    mul.v.v
+    push.i.i 4
+    conv.i.v
+    push.i.i 0
+    conv.i.v
+    push.v self.piece
+    call.i buffer_fill 5
+    popz.v
+    push.i.i 400
+    conv.i.v
+    push.i.i 0
+    conv.i.v
+    push.v self.piece
+    push.v self.queue
+    call.i audio_queue_sound 4
+    popz.v
+    push.v self.pieces
+    push.i.i 1
+    conv.i.v
+    add.v.v
+    pop.v.v self.pieces
+    exit.i
+.entry o_player_create
+    push.i.i 0
+    conv.i.v
+    pop.v.v self.pieces
+    push.i.i 0
+    conv.i.v
+    push.i 48000
+    conv.i.v
+    push.i.i 4
+    conv.i.v
+    call.i audio_create_play_queue 3
+    pop.v.v self.queue
+    call.i queue_piece 0
+    popz.v
+    call.i queue_piece 0
+    popz.v
+    push.i.i 0
+    conv.i.v
+    push.i.i 1
+    conv.i.v
+    push.v self.queue
+    call.i audio_play_sound 3
+    popz.v
+    exit.i
+.entry o_player_played
+    push.s "piece played"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    push.v self.pieces
+    push.i.i 8
+    conv.i.v
+    set.v.v lt
+    bf played
+    call.i queue_piece 0
+    popz.v
+played:
+    exit.i
+end
+script queue_piece code=queue_piece
+object o_player
+    event create code=o_player_create
+    event other 74 code=o_player_played
+end
+room rm_main width=64 height=48 speed=30
+    instance o_player x=0 y=0
+end
+)";
+
+TEST(AudioGameTest, AQueueRefilledFromItsPlaybackEventPlaysEveryPieceThoughItRanDry)
+{
+    GameRun run;
+    run.WriteGame(kQueueGame);
+    const std::string mix = run.Folder() + "/mix.raw";
+    std::optional<DiskDriver> disk(mix);
+    run.Start();
+    const auto played = [&] {
+        const std::string output = run.Output();
+        size_t count = 0;
+        for (size_t at = output.find("piece played\n"); at != std::string::npos;
+             at = output.find("piece played\n", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_TRUE(FramesInStepWithTheDevice(run, [&] { return played() == 8; })) << run.Output();
+    EXPECT_EQ(run.Finish(), 0);
+    disk.reset();
+
+    // Each piece once, whole and in order, on both speakers alike; nothing
+    // else sounds.
+    const std::vector<float> samples = ReadMix(mix);
+    const float share = 1.0f / std::sqrt(2.0f);
+    std::vector<size_t> frames(8, 0);
+    std::vector<size_t> first(8, 0);
+    std::vector<size_t> last(8, 0);
+    for (size_t i = 0; i < samples.size(); i += 2) {
+        ASSERT_EQ(samples[i], samples[i + 1]) << i;
+        if (samples[i] == 0.0f)
+            continue;
+        const long piece = std::lround(samples[i] / share * 32768.0f / 1000.0f) - 1;
+        ASSERT_TRUE(piece >= 0 && piece < 8) << samples[i];
+        ASSERT_NEAR(samples[i], static_cast<float>((piece + 1) * 1000) / 32768.0f * share, 1e-6f);
+        if (frames[piece]++ == 0)
+            first[piece] = i;
+        last[piece] = i;
+    }
+    for (size_t piece = 0; piece < 8; ++piece) {
+        EXPECT_EQ(frames[piece], 200u) << "piece " << piece;
+        if (piece > 0)
+            EXPECT_GT(first[piece], last[piece - 1]) << "piece " << piece;
+    }
+}
+
 std::string Print(const std::string& call)
 {
     return call + "    call.i show_debug_message 1\n    popz.v\n";

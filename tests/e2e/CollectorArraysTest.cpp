@@ -16,8 +16,8 @@
 //   and what they make is freed within some steps.
 // - A live set dropped at once, then only short-lived objects: its dispose
 //   methods all run within some hundreds of steps.
-// - A fatal error inside a dispose method: the failed game's end still runs
-//   its full mark.
+// - A fatal error inside a dispose method: the roots its frames pushed go
+//   with the unwind, and the failed game's end still runs its full mark.
 // The steps are counted, never timed (bench/collector_arrays.sh runs the
 // games at full size on the real clock and measures the time). Under a
 // sanitizer the games are smaller and shorter.
@@ -262,8 +262,12 @@ TEST(CollectorArraysTest, AGameWhoseDisposeMethodMeetsAFatalErrorStillRunsItsEnd
     GameRun game;
     game.WriteGame(kFatalGame);
     game.Start();
+    const int32_t rootDepth = GC_RootDepth();
     EXPECT_LT(game.Frames(600), 600) << "the error ends the game";
     EXPECT_NE(game.Output().find("abs argument 1 incorrect type"), std::string::npos) << game.Output();
+    // The roots the method's frames pushed went with the unwind: the end's
+    // mark starts from the game's own roots alone.
+    EXPECT_EQ(GC_RootDepth(), rootDepth);
     const uint32_t epoch = GC_Epoch();
     EXPECT_EQ(game.Finish(), 1);
     EXPECT_GT(GC_Epoch(), epoch) << "the game's end marked from the roots";

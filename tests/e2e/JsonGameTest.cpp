@@ -5,8 +5,10 @@
 // catches, where writing them used to overflow the native stack; a
 // secure save refused, with the same error, for a map its load could not
 // read back; maps that come back from JSON text, a secure save or a map's
-// text iterating as the map they came from; and a deep chain of maps built,
-// read back level by level and freed.
+// text iterating as the map they came from; a deep chain of maps built,
+// read back level by level and freed; and a chain whose levels took their
+// own children out again, destroyed, the children whole after it, and a
+// mark whose list is gone written null.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -329,6 +331,78 @@ TEST(JsonGame, ADeepChainOfMapsIsBuiltReadBackAndFreed)
         // a second chain left to the collector's frames and the game's end
         chain("again");
     EXPECT_EQ(Said(body), (std::vector<std::string>{"0", "1", depth, "0", "done"}));
+}
+
+// Lines that give the map local.at a child map under key, made here as
+// local.o: its "level" is the count of local.orphans so far, and it owns a
+// list holding that count under "l". The map is added to local.orphans (a
+// plain list) too.
+std::string ChildWithALevel(const char* key)
+{
+    return "    call.i ds_map_create 0\n    pop.v.v local.o\n    push.v local.orphans\n    call.i ds_list_size 1\n"
+           "    pop.v.v local.v\n    push.v local.v\n" +
+           Text("level") +
+           "    push.v local.o\n    call.i ds_map_add 3\n    popz.v\n    call.i ds_list_create 0\n    pop.v.v local.l\n"
+           "    push.v local.v\n    push.v local.l\n    call.i ds_list_add 2\n    popz.v\n    push.v local.l\n" +
+           Text("l") +
+           "    push.v local.o\n    call.i ds_map_add_list 3\n    popz.v\n    push.v local.o\n"
+           "    push.v local.orphans\n    call.i ds_list_add 2\n    popz.v\n    push.v local.o\n" +
+           Text(key) + "    push.v local.at\n    call.i ds_map_add_map 3\n    popz.v\n";
+}
+
+// Adds 1 to local.wrong unless the two values the lines before leave on the
+// stack are equal.
+std::string CountWrong(const std::string& label)
+{
+    return "    set.v.v ne\n    bf " + label +
+           "\n    push.v local.wrong\n    push.i.i 1\n    conv.i.v\n    add.v.v\n"
+           "    pop.v.v local.wrong\n" +
+           label + ":\n";
+}
+
+TEST(JsonGame, AChainDestroyedLeavesTheChildrenItsLevelsTookOutWhole)
+{
+    const int orphans = 2 * (kChainDepth - 1);
+    const std::string body =
+        "    call.i ds_list_create 0\n    pop.v.v local.orphans\n" +
+        // each level of the chain held two children of its own: one
+        // deleted, one replaced by 0
+        MapChain("chain", kChainDepth) + "    push.v local.at\n    pop.v.v local.deepest\n" +
+        "    push.v local.root\n    pop.v.v local.at\n" +
+        Repeat("levels", kChainDepth - 1,
+               ChildWithALevel("o") + Text("o") + "    push.v local.at\n    call.i ds_map_delete 2\n    popz.v\n" +
+                   ChildWithALevel("p") + "    push.i.i 0\n    conv.i.v\n" + Text("p") +
+                   "    push.v local.at\n    call.i ds_map_replace 3\n    popz.v\n" + Text("c") +
+                   "    push.v local.at\n    call.i ds_map_find_value 2\n    pop.v.v local.at\n") +
+        "    push.v local.root\n    call.i ds_map_destroy 1\n    popz.v\n    push.i 1\n    conv.i.v\n"
+        "    push.v local.deepest\n    call.i ds_exists 2\n" +
+        kSay +
+        // every child taken out still holds its level and its list
+        "    push.i.i 0\n    conv.i.v\n    pop.v.v local.wrong\n" +
+        Repeat("check", orphans,
+               "    push.v local.i\n    push.v local.orphans\n    call.i ds_list_find_value 2\n    pop.v.v local.o\n" +
+                   Text("level") + "    push.v local.o\n    call.i ds_map_find_value 2\n    push.v local.i\n" +
+                   CountWrong("level_right") + Text("l") +
+                   "    push.v local.o\n    call.i ds_map_find_value 2\n    pop.v.v local.l\n"
+                   "    push.i.i 0\n    conv.i.v\n    push.v local.l\n    call.i ds_list_find_value 2\n"
+                   "    push.v local.i\n" +
+                   CountWrong("item_right")) +
+        "    push.v local.wrong\n" + kSay + "    push.v local.orphans\n    call.i ds_list_size 1\n" + kSay +
+        "    push.i.i 1\n    conv.i.v\n    push.v local.orphans\n    call.i ds_list_find_value 2\n"
+        "    call.i json_encode 1\n" +
+        kSay +
+        // a map holding the mark of a list that is gone: null, nothing
+        // reported
+        "    call.i ds_map_create 0\n    pop.v.v local.m\n    call.i ds_list_create 0\n    pop.v.v local.l\n"
+        "    push.v local.l\n" +
+        Text("gone") + "    push.v local.m\n    call.i ds_map_add_list 3\n    popz.v\n" +
+        "    push.v local.l\n    call.i ds_list_destroy 1\n    popz.v\n    push.v local.m\n    call.i json_encode 1\n" +
+        kSay;
+    const std::string output = SayGame_Run(SayGame_Game("Json", true, kScripts, kNames, body));
+    EXPECT_EQ(SayGame_Said(output),
+              (std::vector<std::string>{"0", "0", std::to_string(orphans),
+                                        "{ \"l\": [ 1.000000 ], \"level\": 1.000000 }", "{ \"gone\": null }", "done"}));
+    EXPECT_EQ(output.find("does not exist"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // and once the game has held them for a second. The growth per object stays
 // under a bound that the object, its member map and its two member slots
 // with the object table's entry and the holder's value fit with room to
-// spare (about 340 bytes in an array, 390 in a ds_list, whose cells the
+// spare (about 370 bytes in an array, 420 in a ds_list, whose cells the
 // collector also lists as roots), and that the 256-byte blocks and 8-entry
 // maps objects took before (about 510 and 560 bytes) pass. Each game runs in
 // a fresh run of the test program, so that no memory other tests freed is

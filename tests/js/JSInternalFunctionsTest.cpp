@@ -2,7 +2,9 @@
 // literals and for-in.
 #include "JSTestSupport.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "js/JSArrayObject.h"
@@ -10,7 +12,10 @@
 #include "js/JSElementStore.h"
 #include "js/JSInternalFunctions.h"
 #include "js/JSObject.h"
+#include "js/JSPropertyIterator.h"
 #include "vm/GC.h"
+#include "vm/Hash.h"
+#include "vm/VarId.h"
 
 namespace {
 
@@ -135,31 +140,143 @@ TEST_F(JSInternal, LiteralsMakeArraysObjectsAndAccessors)
         ReleaseValue(&value);
 }
 
-TEST_F(JSInternal, AnObjectLiteralsMapIsMadeAtItsSize)
+// The order in which a member map made with 8 entries lists the ids
+// inserted in the given order, modelled apart from the map's code: each id
+// placed by Robin Hood insertion under its hash (IntKeyHash masked to 31
+// bits), a resident closer to its home slot than the item giving way to it;
+// before an insertion into a map holding more than 0.6 x its capacity, the
+// capacity doubles and the entries are placed again in slot order.
+std::vector<int32_t> EightEntryMapOrder(const std::vector<int32_t>& ids)
 {
-    // No larger than its members need, and made once: 4 entries hold 3
-    // members, 8 hold 5, 16 hold 10.
-    struct Case {
-        int members;
-        int capacity;
-    } cases[] = {{1, 4}, {2, 4}, {3, 4}, {4, 8}, {6, 16}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.members);
+    struct Entry {
+        uint32_t hash = 0;  // 0: empty
+        int32_t id = 0;
+    };
+    std::vector<Entry> entries(8);
+    auto place = [&entries](Entry item) {
+        const uint32_t mask = static_cast<uint32_t>(entries.size()) - 1;
+        uint32_t i = item.hash & mask;
+        for (uint32_t d = 0;; i = (i + 1) & mask) {
+            Entry& resident = entries[i];
+            if (resident.hash == 0) {
+                resident = item;
+                return;
+            }
+            const uint32_t displacement = (i - resident.hash) & mask;
+            if (displacement < d) {
+                std::swap(resident, item);
+                d = displacement + 1;
+            } else {
+                ++d;
+            }
+        }
+    };
+    int count = 0;
+    for (int32_t id : ids) {
+        if (count > static_cast<int>(static_cast<float>(entries.size()) * 0.6f)) {
+            const std::vector<Entry> old = std::exchange(entries, std::vector<Entry>(entries.size() * 2));
+            for (const Entry& entry : old) {
+                if (entry.hash != 0)
+                    place(entry);
+            }
+        }
+        ++count;
+        place({IntKeyHash(id) & 0x7FFFFFFFu, id});
+    }
+    std::vector<int32_t> order;
+    for (const Entry& entry : entries) {
+        if (entry.hash != 0)
+            order.push_back(entry.id);
+    }
+    return order;
+}
+
+// The names for-in lists, each followed by a comma.
+std::string ForInNames(NBObjectBase* object)
+{
+    std::string names;
+    JSPropertyIterator iterator(object);
+    ScriptValue name;
+    while (iterator.Next(&name)) {
+        names += StringValueText(&name) + std::string(",");
+        ReleaseValue(&name);
+    }
+    return names;
+}
+
+TEST_F(JSInternal, MembersAreListedInTheOrderOfAnEightEntryMapHoweverTheObjectWasMade)
+{
+    // Members written in the same order are listed in the same order whether
+    // they came from a literal, were written one by one into a new object,
+    // or into an object that reuses the emptied map of one freed before (of
+    // two members, as most literals have, or of five, a full map of 8).
+    const std::vector<std::vector<const char*>> sets = {
+        {"c", "level"},
+        {"level", "c"},
+        {"x", "y"},
+        {"y", "x"},
+        {"hp", "name"},
+        {"a", "b"},
+        {"b", "a"},
+        {"id", "score"},
+        {"w", "h"},
+        {"x", "y", "z"},
+        {"z", "y", "x"},
+        {"c", "level", "hp"},
+        {"name", "id", "speed"},
+        {"dir", "w", "k"},
+        {"a", "b", "c"},
+        {"k", "x", "level"},
+        {"a", "b", "c", "d", "e", "f"},
+        {"f", "e", "d", "c", "b", "a", "x", "y", "z"},
+    };
+    const std::vector<std::vector<const char*>> freedBefore = {{"p", "q"}, {"p", "q", "r", "s", "t"}};
+    auto literal = [](const std::vector<const char*>& names) {
         std::vector<ScriptValue> pairs;
-        for (int i = 0; i < c.members; ++i) {
-            pairs.push_back(Text(("m" + std::to_string(i)).c_str()));
-            pairs.push_back(Number(i));
+        for (size_t i = 0; i < names.size(); ++i) {
+            pairs.push_back(Text(names[i]));
+            pairs.push_back(Number(static_cast<double>(i)));
         }
         ScriptValue object;
         F_JS_NewObject(&object, nullptr, nullptr, static_cast<int>(pairs.size()), pairs.data());
-        EXPECT_EQ(object.obj->m_memberMap->Capacity(), c.capacity);
-        for (int i = 0; i < c.members; ++i) {
-            ScriptValue member;
-            JS_GetOwnProperty(object.obj, &member, ("m" + std::to_string(i)).c_str());
-            EXPECT_EQ(member.real, i);
-        }
         for (ScriptValue& value : pairs)
             ReleaseValue(&value);
+        return object.obj;
+    };
+    auto oneByOne = [](const std::vector<const char*>& names) {
+        NBObjectBase* object = NewObject();
+        for (size_t i = 0; i < names.size(); ++i) {
+            const ScriptValue value = Number(static_cast<double>(i));
+            JS_Put(object, &value, names[i], false);
+        }
+        return object;
+    };
+    for (const std::vector<const char*>& names : sets) {
+        std::string trace;
+        for (const char* name : names)
+            trace += std::string(name) + " ";
+        SCOPED_TRACE(trace);
+        NBObjectBase* made = literal(names);
+        std::vector<int32_t> ids;
+        for (const char* name : names)
+            ids.push_back(VarId_Find(made, name));
+        std::string expected;
+        for (int32_t id : EightEntryMapOrder(ids))
+            expected +=
+                names[static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin())] + std::string(",");
+        EXPECT_EQ(ForInNames(made), expected) << "a literal";
+        EXPECT_EQ(ForInNames(oneByOne(names)), expected) << "one by one";
+        for (const std::vector<const char*>& before : freedBefore) {
+            SCOPED_TRACE(before.size());
+            NBObjectBase* freed = literal(before);
+            NBObjectBase::Free(freed, true);
+            ASSERT_NE(freed->m_memberMap, nullptr) << "the emptied map is kept";
+            NBObjectBase* reused = oneByOne(names);
+            ASSERT_EQ(reused, freed);
+            EXPECT_EQ(ForInNames(reused), expected) << "one by one into a reused map";
+            NBObjectBase::Free(reused, true);
+            EXPECT_EQ(ForInNames(literal(names)), expected) << "a literal reusing a map";
+        }
     }
 }
 

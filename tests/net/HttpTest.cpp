@@ -30,7 +30,17 @@
 
 namespace {
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+
+// The error line of a request that timed out in the stage named: the
+// stage and the time-out are what the request decides; the library's own
+// detail in brackets after them is worded differently by its versions, and
+// for a connection never made by how far the attempt got.
+std::string TimedOutLine(const std::string& stage)
+{
+    return "HttpError:" + stage + ": Timeout was reached( \\(.*\\))?\n";
+}
 
 class Http : public ::testing::Test {
 protected:
@@ -122,7 +132,7 @@ TEST_F(Http, APeerThatAcceptsAndNeverAnswersTimesOutWithStatusMinusOne)
     unsetenv("FARVANE_HTTP_TIMEOUT");
     EXPECT_EQ(event.values.at("status"), "-1");
     EXPECT_EQ(event.values.at("result"), "");
-    EXPECT_THAT(console.text, HasSubstr("HttpError:HttpSendRequest: Timeout was reached (Operation too slow."));
+    EXPECT_THAT(console.text, ContainsRegex(TimedOutLine("HttpSendRequest")));
     EXPECT_TRUE(PumpUntil([] { return Http_RunningCount() == 0; })) << "the slot is free again";
     server.Release(1);
 }
@@ -148,7 +158,7 @@ TEST_F(Http, AConnectionThatIsNeverMadeTimesOutWithStatusMinusOne)
     const Delivered& event = WaitFor(id);
     unsetenv("FARVANE_HTTP_TIMEOUT");
     EXPECT_EQ(event.values.at("status"), "-1");
-    EXPECT_THAT(console.text, HasSubstr("HttpError:InternetConnect: Timeout was reached (Failed to connect to"));
+    EXPECT_THAT(console.text, ContainsRegex(TimedOutLine("InternetConnect")));
     for (int filler : fillers)
         close(filler);
     close(listener);

@@ -146,7 +146,7 @@ TEST_F(ProcessEntryTest, RelaunchForAChainedGameAndBack)
     ErrorAborted = true;
 
     testing::internal::CaptureStdout();
-    ProcessEntry_Relaunch();
+    Runner_Relaunch();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, std::string("-game \"") + tricky + "\" -exit \"/games/home.win\"\n");
     EXPECT_TRUE(RestartRequested);
@@ -165,7 +165,7 @@ TEST_F(ProcessEntryTest, RelaunchForAChainedGameAndBack)
 
     // That game ends: back to the exit file, which is no chained game.
     RestartRequested = false;
-    ProcessEntry_Relaunch();
+    Runner_Relaunch();
     EXPECT_TRUE(RestartRequested);
     EXPECT_FALSE(ChainedGame);
     EXPECT_FALSE(ErrorAborted);
@@ -176,7 +176,7 @@ TEST_F(ProcessEntryTest, RelaunchForAChainedGameAndBack)
 
     // And when that one ends, nothing follows.
     RestartRequested = false;
-    ProcessEntry_Relaunch();
+    Runner_Relaunch();
     EXPECT_FALSE(RestartRequested);
 }
 
@@ -184,7 +184,7 @@ TEST_F(ProcessEntryTest, RelaunchWithoutAnExitFile)
 {
     GameChangeRequest.gameFile = Own("next.win");
     testing::internal::CaptureStdout();
-    ProcessEntry_Relaunch();
+    Runner_Relaunch();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(CommandLineWords(), (std::vector<std::string>{"-game", "next.win"}));
     EXPECT_TRUE(ChainedGame);
@@ -195,7 +195,7 @@ TEST_F(ProcessEntryTest, AnEmptyExitFileStartsNoPass)
 {
     CommandLine_Parse("-exit");
     ASSERT_EQ(Text(ExitFilePath), "");
-    ProcessEntry_Relaunch();
+    Runner_Relaunch();
     EXPECT_FALSE(RestartRequested);
     EXPECT_EQ(ExitFilePath, nullptr);
     EXPECT_EQ(CommandLineWords(), (std::vector<std::string>{"runner"}));
@@ -333,7 +333,7 @@ TEST_F(SavePrefixTest, FolderAndSafeName)
         setenv("HOME", c.home, 1);
         // A return through "-exit" empties the cache and the name.
         ExitFilePath = Own("back.win");
-        ProcessEntry_Relaunch();
+        Runner_Relaunch();
         ProcessEntry_SetGameName(c.name);
         EXPECT_STREQ(GetSavePrePend(), c.prefix) << c.name;
     }
@@ -343,7 +343,7 @@ TEST_F(SavePrefixTest, FolderAndSafeName)
     for (const auto& [name, kept] : {std::pair{std::string(300, 'a'), std::string(255, 'a')},
                                      std::pair{std::string(254, 'a') + "\xc3\xa9z", std::string(254, 'a')}}) {
         ExitFilePath = Own("back.win");
-        ProcessEntry_Relaunch();
+        Runner_Relaunch();
         ProcessEntry_SetGameName(name.c_str());
         EXPECT_EQ(std::string(GetSavePrePend()), "/xdg/" + kept + "/");
     }

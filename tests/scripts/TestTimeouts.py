@@ -3,8 +3,11 @@
 build gives a test: each TIMEOUT in the CMakeLists.txt files (the programs
 run whole by their pattern, test_${folder}_whole) with its length, and the
 time-out scripts/test gives ctest for every other test; and it names no test
-without one. So a time-out added, changed or removed fails here instead of
-leaving the sentence stale.
+without one. Every other time-out README.md gives a test ("`Name` ... has an
+hour", "... gets twenty minutes", "a time-out of ...", "fails after ...",
+the test named by its name or its script's path, the nearest before the
+length in its sentence) is that test's. So a time-out added, changed or
+removed fails here instead of leaving README.md stale.
 Usage: TestTimeouts.py REPOSITORY"""
 import os
 import re
@@ -48,6 +51,7 @@ def commands(text):
 
 failures = []
 timeouts = []  # (what the README calls the tests, seconds)
+tests = set()  # the tests the CMakeLists.txt files add by a plain name
 for folder, dirs, files in os.walk(root):
     dirs[:] = [d for d in dirs if d not in ("build", ".git")]
     if "CMakeLists.txt" not in files:
@@ -55,6 +59,8 @@ for folder, dirs, files in os.walk(root):
     path = os.path.join(folder, "CMakeLists.txt")
     with open(path, encoding="utf-8") as f:
         for name, arguments in commands(f.read()):
+            if name == "add_test":
+                tests.update(re.findall(r"^\s*NAME\s+(\w+)\s", arguments))
             found = re.findall(r"(?<![\w$])TIMEOUT\s+(\S+)", arguments)
             if not found:
                 continue
@@ -88,6 +94,45 @@ named = {subject for subject, _ in timeouts}
 for test in re.findall(r"`(\w+)` after", sentence):
     if f"`{test}`" not in named:
         failures.append(f"README.md gives `{test}` a time-out no CMakeLists.txt sets")
+
+# The time-outs README.md gives a test anywhere else.
+NUMBERS = {word: number for number, word in WORDS.items()}
+UNITS = {"s": 1, "second": 1, "seconds": 1, "minute": 60, "minutes": 60, "hour": 3600, "hours": 3600}
+NUMBER = r"(?:\d+|" + "|".join(sorted(NUMBERS, key=len, reverse=True)) + ")"
+LENGTH = r"(half an hour|an hour|a minute|" + NUMBER + r"\s+(?:" + "|".join(UNITS) + r"))\b"
+CLAIM = r"\b(?:has|gets|time-out (?:of|is)|fails after)\s+"
+seconds_of = {subject.strip("`"): seconds for subject, seconds in timeouts}
+SUBJECT = (r"program run whole|any other test|`(?:[\w./-]*/)?(\w+)(?:\.sh)?`")
+
+
+def length_seconds(length):
+    if length in ("half an hour", "an hour", "a minute"):
+        return {"half an hour": 1800, "an hour": 3600, "a minute": 60}[length]
+    number, unit = length.split()
+    return (int(number) if number.isdigit() else NUMBERS[number]) * UNITS[unit]
+
+
+def subject_seconds(match):
+    """The time-out of the test a match of SUBJECT names, None for no test."""
+    name = match.group(1) or match.group(0)
+    if name in seconds_of:
+        return seconds_of[name]
+    if re.fullmatch(r"test_\w+_whole", name):
+        return seconds_of.get("program run whole")
+    return seconds_of.get("any other test") if name in tests else None
+
+
+for other in re.split(r"(?<=[.!?])\s+", readme):
+    for claim in re.finditer(CLAIM + r"(?:" + LENGTH + r"|(" + NUMBER + r")\s*[),;.])", other):
+        subjects = [m for m in re.finditer(SUBJECT, other[:claim.start()]) if subject_seconds(m) is not None]
+        if not subjects:
+            continue
+        subject = subjects[-1].group(0)
+        if claim.group(2) is not None:
+            failures.append(f"README.md gives {subject} a time-out without its unit: \"{claim.group(0)}\"")
+        elif length_seconds(claim.group(1)) != subject_seconds(subjects[-1]):
+            failures.append(f"README.md gives {subject} {claim.group(1)}; the build gives it "
+                            f"{lengths(subject_seconds(subjects[-1]))[-1]}")
 for failure in failures:
     print("FAIL:", failure)
 print(f"TestTimeouts: {len(timeouts)} time-outs, {len(failures)} wrong")

@@ -872,7 +872,9 @@ TEST_F(GCTest, TheFullMarkAnswersReachabilityAndFreesTheRestWithTheirDisposeMeth
 
 // A fatal error's end never returns to the code that met it: here a dispose
 // method leaves by an exception the test catches, past the collection that
-// called it, and the game's end (GC_Shutdown, GC_ResetGenerations) follows.
+// called it, at an unwind point that keeps the root stack's depth as the
+// program's does, and the game's end (GC_Shutdown, GC_ResetGenerations)
+// follows.
 struct LeftTheCollection {};
 
 void LeavingDisposeRoutine(ScriptValue*, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
@@ -897,7 +899,12 @@ TEST_F(GCTest, AGameEndedInsideADisposeMethodLeavesTheCollectorWorkingForTheNext
         leaving->m_nativeRoutine = LeavingDisposeRoutine;
         NewObject()->AddMemberObject("dispose", leaving, 6);
         GC_SetNextGeneration(0);
-        EXPECT_THROW(c.collect(), LeftTheCollection);
+        const int32_t rootDepth = GC_RootDepth();
+        {
+            const GCRootDepth unwindPoint;
+            EXPECT_THROW(c.collect(), LeftTheCollection);
+        }
+        EXPECT_EQ(GC_RootDepth(), rootDepth);
         // The failed game's own end: its full mark runs (no collection is
         // left running by the unwind) and disposes what the game dropped.
         g_dispose = {};

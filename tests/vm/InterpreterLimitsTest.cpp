@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "ConsoleTestSupport.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/CallStack.h"
+#include "vm/GCTesting.h"
 #include "vm/GameEnd.h"
+#include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
 #include "vm/VmServices.h"
 
@@ -141,6 +144,11 @@ TEST_F(InterpreterLimits, AFatalErrorsUnwindLeavesNoFrameToRead)
     ret.v
 )");
     g_VmServices.endProcess = [](int) { throw Unwound(); };
+    // The built-in's call pushes a root; a root the test pushed before the
+    // run stays below it.
+    GC_SetEnabled(true);
+    GC_PushRoot(nullptr);
+    const int32_t rootDepth = GC_RootDepth();
     ScriptValue arguments[1] = {Number(1)};
     bool unwound = false;
     try {
@@ -149,6 +157,9 @@ TEST_F(InterpreterLimits, AFatalErrorsUnwindLeavesNoFrameToRead)
         unwound = true;
     }
     g_VmServices.endProcess = VmServices().endProcess;
+    EXPECT_EQ(GC_RootDepth(), rootDepth) << "the unwind left the run's roots pushed";
+    GC_PopRoot();
+    GC_SetEnabled(false);
     ASSERT_TRUE(unwound);
     // Inside, the built-in, the script and the run were on the call stack
     // with their arguments; after the unwind nothing points into their
@@ -164,6 +175,32 @@ TEST_F(InterpreterLimits, AFatalErrorsUnwindLeavesNoFrameToRead)
     // The interpreter runs the next code as on a fresh start.
     Load(kCalls);
     EXPECT_EQ(Run("outer").real, 7.0);
+}
+
+// A compiled script's routine that fails fatally.
+void FailingScriptRoutine(CInstance*, CInstance*, ScriptValue*, int, ScriptValue**)
+{
+    GameEnd_Fatal(1);
+}
+
+TEST_F(InterpreterLimits, AFatalErrorInACompiledScriptLeavesNoBlockOfItsArgumentPointers)
+{
+    static const CompiledCodeEntry kFailing{"failing", nullptr, FailingScriptRoutine};
+    auto* script = new CScript("failing");
+    script->compiled = &kFailing;
+    const int32_t index = Script_Add(script);
+    g_VmServices.endProcess = [](int) { throw Unwound(); };
+    // 16 pointers fit in the call's own room; more take a heap block.
+    for (const int32_t count : {16, 17, 200}) {
+        SCOPED_TRACE(count);
+        std::vector<ScriptValue> values(static_cast<size_t>(count), Number(1));
+        ScriptArguments arguments{count, values.data()};
+        ScriptValue result = Number(0);
+        const uint64_t heapBefore = MemoryManager_HeapBytesInUse();
+        EXPECT_THROW(Script_Execute(index, nullptr, nullptr, &result, &arguments), Unwound);
+        EXPECT_EQ(MemoryManager_HeapBytesInUse(), heapBefore);
+    }
+    g_VmServices.endProcess = VmServices().endProcess;
 }
 
 // A script that calls itself for ever: its calls stay inside one run and

@@ -29,7 +29,6 @@ bool IsAligned(const void* p, uintptr_t alignment)
 TEST(MemoryManager, ZeroSizeAndNull)
 {
     EXPECT_EQ(MemAlloc(0, __FILE__, __LINE__, true), nullptr);
-    EXPECT_EQ(MemAllocAligned(0, 16, __FILE__, __LINE__, true), nullptr);
     MemFree(nullptr);
     EXPECT_FALSE(MemIsOwned(nullptr));
 }
@@ -137,7 +136,6 @@ TEST(MemoryManager, OwnedAndManagedBlocks)
     // but no block starts there.
     auto* pooled160 = static_cast<char*>(MEM_ALLOC(160));
     auto* heap = static_cast<char*>(MEM_ALLOC(1000));
-    void* aligned = MemAllocAligned(64, 256, __FILE__, __LINE__, false);
     void* foreign = malloc(32);
     struct Case {
         const void* block;
@@ -145,7 +143,7 @@ TEST(MemoryManager, OwnedAndManagedBlocks)
         bool managed;
     } cases[] = {
         {pooled, false, true}, {pooled + 8, false, false}, {pooled160, false, true}, {pooled160 + 32, false, false},
-        {heap, true, true},    {heap + 8, false, false},   {aligned, true, true},    {foreign, false, false},
+        {heap, true, true},    {heap + 8, false, false},   {foreign, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MemIsOwned(c.block), c.owned) << (&c - cases);
@@ -154,7 +152,6 @@ TEST(MemoryManager, OwnedAndManagedBlocks)
     MemFree(pooled);
     MemFree(pooled160);
     MemFree(heap);
-    MemFree(aligned);
     free(foreign);
 }
 
@@ -269,39 +266,6 @@ TEST(MemoryManagerDeathTest, ReallocOfAForeignBlockStopsTheProgram)
         },
         "Why are we reallocing a block that we didn't alloc");
     free(foreign);
-}
-
-TEST(MemoryManager, AlignedBlocks)
-{
-    MemoryManager_Init();
-    uint64_t before = MemoryManager_HeapBytesInUse();
-    for (size_t alignment : {8, 16, 64, 128, 4096}) {
-        SCOPED_TRACE(alignment);
-        auto* block = static_cast<unsigned char*>(MemAllocAligned(100, alignment, __FILE__, __LINE__, true));
-        ASSERT_NE(block, nullptr);
-        EXPECT_TRUE(IsAligned(block, alignment));
-        EXPECT_TRUE(MemIsOwned(block));
-        for (int i = 0; i < 100; ++i)
-            ASSERT_EQ(block[i], 0);
-        MemFree(block);
-        EXPECT_EQ(MemoryManager_HeapBytesInUse(), before);
-    }
-    EXPECT_EQ(MemAllocAligned(100, 24, __FILE__, __LINE__, false), nullptr) << "alignment must be a power of two";
-}
-
-// An aligned block may keep its place when asked for no more than it holds,
-// but it never moves: a moved copy would lose its alignment.
-TEST(MemoryManager, ReallocOfAnAlignedBlockNeverLosesIt)
-{
-    MemoryManager_Init();
-    auto* block = static_cast<unsigned char*>(MemAllocAligned(100, 128, __FILE__, __LINE__, false));
-    memset(block, 0x5A, 100);
-    EXPECT_EQ(MEM_REALLOC(block, 50), block);
-    EXPECT_EQ(MEM_REALLOC(block, 100), block);
-    EXPECT_EQ(MEM_REALLOC(block, 100000), nullptr);
-    for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(block[i], 0x5A);
-    MemFree(block);
 }
 
 TEST(MemoryManager, DumpTotalReportsHeapBytes)

@@ -564,36 +564,6 @@ TEST(ObjectBase, MemberMapsStartAtEightEntriesAndDouble)
     }
 }
 
-TEST(ObjectBase, ReservedMembersGetTheSmallestMapThatHoldsThem)
-{
-    // A map of 4 holds 3 members, 8 hold 5: no growth while they are added.
-    struct Case {
-        int members;
-        int capacity;
-    } cases[] = {{2, 4}, {3, 4}, {5, 8}, {6, 16}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.members);
-        NBObjectBase* object = PlainObject();
-        object->ReserveMembers(c.members);
-        ASSERT_NE(object->m_memberMap, nullptr);
-        EXPECT_EQ(object->m_memberMap->Capacity(), c.capacity);
-        const MemberMap::Entry* storage = object->m_memberMap->Entries();
-        for (int i = 0; i < c.members; ++i) {
-            char name[32];
-            snprintf(name, sizeof(name), "reserved%d", i);
-            object->AddMemberInt(name, i, 0);
-        }
-        EXPECT_EQ(object->m_memberMap->Entries(), storage);
-        // A map it already has grows to hold more, and never shrinks.
-        object->ReserveMembers(c.members + 3);
-        EXPECT_GT(object->m_memberMap->GrowThreshold() + 1, c.members + 2);
-        object->ReserveMembers(1);
-        EXPECT_GE(object->m_memberMap->Capacity(), c.capacity);
-        EXPECT_TRUE(object->HasMember("reserved0"));
-        NBObjectBase::Free(object, false);
-    }
-}
-
 TEST(ObjectBase, AMapOfUpToEightEntriesIsKeptEmptyForTheNextObject)
 {
     for (int members : {2, 5}) {

@@ -93,54 +93,21 @@ TEST(RobinHoodMap, SixthInsertAtCapacityEightDoublesFirst)
     ExpectConsistent(map);
 }
 
-TEST(RobinHoodMap, ReserveGrowsOnceForTheCountAndClearKeepsTheStorage)
+TEST(RobinHoodMap, ClearKeepsTheStorage)
 {
     IdMap map(8);
-    for (int key = 0; key < 3; ++key)
-        ASSERT_TRUE(map.Insert(key, key));
-    // 100 entries need a threshold of at least 100: capacity 256 (153).
-    ASSERT_TRUE(map.Reserve(100));
-    EXPECT_EQ(map.Capacity(), 256);
-    EXPECT_EQ(map.Count(), 3);
-    ASSERT_TRUE(map.Reserve(50));
-    EXPECT_EQ(map.Capacity(), 256) << "a reserve within the capacity changes nothing";
-    for (int key = 3; key < 100; ++key)
-        ASSERT_TRUE(map.Insert(key, key));
-    EXPECT_EQ(map.Capacity(), 256);
     for (int key = 0; key < 100; ++key)
-        ASSERT_GE(map.FindIndex(key), 0) << key;
-    ExpectConsistent(map);
-
+        ASSERT_TRUE(map.Insert(key, key));
     const IdMap::Entry* storage = map.Entries();
+    const int capacity = map.Capacity();
     map.Clear();
     EXPECT_EQ(map.Count(), 0);
-    EXPECT_EQ(map.Capacity(), 256);
+    EXPECT_EQ(map.Capacity(), capacity);
     EXPECT_EQ(map.Entries(), storage);
     EXPECT_EQ(map.FindIndex(7), -1);
     ASSERT_TRUE(map.Insert(7, 70));
     EXPECT_EQ(map.Entries()[map.FindIndex(7)].value, 70);
     ExpectConsistent(map);
-}
-
-TEST(RobinHoodMap, ReserveTakesTheSmallestCapacityThatHoldsTheCount)
-{
-    // A map holds its threshold + 1 entries before Insert doubles it: 3 in
-    // 4, 5 in 8, 10 in 16, 20 in 32. Reserve asks for no more than that.
-    struct Case {
-        int count;
-        int capacity;
-    } cases[] = {{1, 4}, {3, 4}, {4, 8}, {5, 8}, {6, 16}, {10, 16}, {11, 32}, {20, 32}, {21, 64}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.count);
-        IdMap map(4);
-        ASSERT_TRUE(map.Reserve(c.count));
-        EXPECT_EQ(map.Capacity(), c.capacity);
-        const IdMap::Entry* storage = map.Entries();
-        for (int key = 0; key < c.count; ++key)
-            ASSERT_TRUE(map.Insert(key, key));
-        EXPECT_EQ(map.Entries(), storage) << "no growth for the reserved count";
-        ExpectConsistent(map);
-    }
 }
 
 TEST(RobinHoodMap, InsertOfAnExistingKeyReplacesAndKeepsTheCount)
