@@ -101,10 +101,10 @@ struct MarkWindow {
     int64_t heapAtOpen = 0;
     int64_t madeObjects = 0;
     int64_t madeBytes = 0;
-    // Opened because the heap reached its goal, or to free what the
-    // collection before it kept for its dispose methods (a follow-up, which
-    // opens no other for that reason): either finishes within a few ticks
-    // (GCTick.cpp).
+    // Opened because the heap reached its goal or was quiet too long, or to
+    // free what the collection before it kept for its dispose methods (a
+    // follow-up, which opens no other for that reason): either finishes
+    // within a few ticks (GCTick.cpp).
     bool forGoal = false;
     bool followUp = false;
 };

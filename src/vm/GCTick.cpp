@@ -188,10 +188,12 @@ void OpenCollection(uint64_t added)
     bool forGoal = false;
     if (GC.paced) {
         SettleGoal();
-        forGoal = GoalReached();
+        // A quiet heap's collection is due like the goal's: the game's
+        // allocation, little by then, would pay for it only slowly.
+        forGoal = GoalReached() || QuietTooLong();
         // A turnover's collection is paced by the allocation alone, like
         // the young ones: its garbage is no more than the heap held.
-        if (forGoal || TurnedOver() || QuietTooLong())
+        if (forGoal || TurnedOver())
             generation = GC_GENERATION_COUNT - 1;
     }
     const bool followUp = GC.followUpGeneration >= 0;

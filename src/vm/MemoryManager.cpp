@@ -27,6 +27,7 @@
 #include <cstring>
 #include <iterator>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -451,6 +452,8 @@ void CBucketBase::AddPageImpl(int elementSize, int pageSize, bool registered)
     if (page != nullptr) {
         m_sparePages = page->previous;
         registered = false;
+        // Its free elements were poisoned; the fill below writes them.
+        POOL_UNPOISON(page, bytes);
     } else {
         page = static_cast<PageHeader*>(aligned_alloc(bytes, bytes));
     }
