@@ -30,10 +30,14 @@ void GC_SetDisposeEnabled(bool enabled)
     GC.hot.disposeEnabled = enabled;
 }
 
-void GC_NoteTableCapacity(int32_t capacity)
+void GC_NoteTableCapacity(int32_t capacity, uint64_t bigBlocksBefore)
 {
     if (!GC.hot.enabled)
         return;
+    // The table's own blocks (the collector thread may free blocks
+    // meanwhile: then less is left out).
+    GC_NoteOwnGrowth(static_cast<size_t>(std::max<int64_t>(0, static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) -
+                                                                  static_cast<int64_t>(bigBlocksBefore))));
     for (GCBitmap* bitmap : {&GC.mark.bitmap, &GC.roots.listedBitmap}) {
         while (!bitmap->GrowStep(capacity)) {
         }
@@ -45,6 +49,11 @@ void GC_NoteTableCapacity(int32_t capacity)
     for (GCGeneration& record : GC.generations)
         record.ReserveRoots(GCGeneration::kFirstRoots);
     GCThread_ReservePending(capacity);
+}
+
+void GC_NoteOwnGrowth(size_t bytes)
+{
+    GC.ownGrowth += static_cast<int64_t>(bytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -241,6 +250,9 @@ void GC_ResetGenerations()
     GC.addedAtTick = ObjectTable.added;
     GC.heapAtTick = -1;
     GC.goal = HeapGoal{};
+    GC.heapPeak = 0;
+    GC.tablePeak = 0;
+    GC.shrunkTicks = 0;
     GC.followUpGeneration = -1;
     GC.unitsBefore = -GC.window.units;
     for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {

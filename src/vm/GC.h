@@ -236,7 +236,10 @@ void GC_Forget(NBObjectBase* object);
 // pages written once, the mark stacks' and root lists' first blocks. Any
 // of them can still grow in a tick; this only moves the cost of fresh memory
 // (a first touch of a page can cost tens of microseconds) out of the ticks.
-void GC_NoteTableCapacity(int32_t capacity);
+// The big blocks in use before the table grew (`bigBlocksBefore`) tell what
+// the table and the collector grew by: their own, not the game's allocation
+// that the ticks' debt counts.
+void GC_NoteTableCapacity(int32_t capacity, uint64_t bigBlocksBefore);
 
 // A subsystem's roots: the visitor hands every object it keeps alive to the
 // record, with record->Remember(object, true) or GC_PushValueObject. It runs

@@ -41,6 +41,7 @@ void ReserveBlock(T*& items, int32_t& capacity, int32_t wanted)
     size_t size = sizeof(T) * static_cast<size_t>(wanted);
     if (MEM_REALLOC_PTR(items, size) == nullptr)
         FatalOutOfMemory(size);
+    GC_NoteOwnGrowth(sizeof(T) * static_cast<size_t>(wanted - capacity));
     capacity = wanted;
 }
 
@@ -100,10 +101,10 @@ struct MarkWindow {
     int64_t heapAtOpen = 0;
     int64_t madeObjects = 0;
     int64_t madeBytes = 0;
-    // Opened because the heap reached its goal, or to free what the
-    // collection before it kept for its dispose methods (a follow-up, which
-    // opens no other for that reason): either finishes within a few ticks
-    // (GCTick.cpp).
+    // Opened because the heap reached its goal or was quiet too long, or to
+    // free what the collection before it kept for its dispose methods (a
+    // follow-up, which opens no other for that reason): either finishes
+    // within a few ticks (GCTick.cpp).
     bool forGoal = false;
     bool followUp = false;
 };
@@ -133,6 +134,8 @@ struct HeapGoal {
     // the table's count when the last collection of every generation opened.
     uint64_t addedAtWhole = 0;
     int32_t tableAtWhole = 0;
+    // Ticks since then: a heap quiet too long is collected whole.
+    int32_t ticksSinceWhole = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -378,6 +381,9 @@ struct GCState {
     // read, so that a game's first tick owes nothing for its loading).
     int64_t heapAtTick = -1;
     uint64_t threadFreedAtTick = 0;
+    // What the object table and the collector's own lists and bitmaps grew
+    // by since then (GC.cpp): left out of the game's growth.
+    int64_t ownGrowth = 0;
     // The last tick found the collector thread's batch in flight and left
     // the next collection unopened.
     bool openDeferred = false;
@@ -389,10 +395,11 @@ struct GCState {
     int64_t disposeGrowth = 0;
     double debtPerObject = 0.0;
     double debtPerByte = 0.0;
-    // The most big blocks in use at a tick's end since memory was last
-    // given back to the system, and the ticks in a row the heap has stayed
-    // far below that (GCTick.cpp).
+    // The most big blocks in use and objects in the table at a tick's end
+    // since memory was last given back to the system, and the ticks in a row
+    // the heap has stayed far below that (GCTick.cpp).
     int64_t heapPeak = 0;
+    int32_t tablePeak = 0;
     int32_t shrunkTicks = 0;
     // Units of work of the ticks' collections before the one in the window.
     int64_t unitsBefore = 0;

@@ -6,8 +6,6 @@
 // goal, the dispose methods' follow-up, memory given back) and every
 // constant below, with why it has its value and what was measured, are in
 // docs/collector.md.
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -15,6 +13,7 @@
 #include "vm/GCState.h"
 #include "vm/GCTesting.h"
 #include "vm/MemoryManager.h"
+#include "vm/ObjectBase.h"
 
 namespace {
 
@@ -28,12 +27,14 @@ constexpr double kFirstUnitsPerObject = 2.0;
 constexpr double kFirstUnitsPerByte = 1.0 / 16.0;
 constexpr int64_t kRateHeapFloor = int64_t{4} << 20;
 constexpr double kDueTicks = 16.0;
+constexpr double kDueShareUnits = 131072.0;
 constexpr int64_t kGoalMultiple = 2;
 constexpr int64_t kHeapGoalFloor = int64_t{64} << 20;
 constexpr int32_t kObjectGoalFloor = 65536;
 constexpr int64_t kWholePastGoal = int64_t{16} << 20;
 constexpr int64_t kGiveBackBytes = int64_t{64} << 20;
 constexpr int32_t kGiveBackTicks = 60;
+constexpr int32_t kWholeAfterQuietTicks = 1800;
 
 // The memory manager's big blocks in use.
 int64_t HeapBytes()
@@ -42,14 +43,18 @@ int64_t HeapBytes()
 }
 
 // The game's growth of the big blocks in use since the last tick's end:
-// what the collector thread gave back meanwhile is added back, and a tick's
-// own frees (its sweep, the dispose methods) fall before that end.
+// what the collector thread gave back meanwhile is added back, a tick's own
+// frees (its sweep, the dispose methods) fall before that end, and the
+// growth of the object table and of the collector's own lists is left out
+// (the objects that grew them are owed for already: counted as bytes too, a
+// tick that found the table grown owed a whole collection).
 int64_t HeapGrowth()
 {
     if (GC.heapAtTick < 0)
         return 0;
     const uint64_t threadFreed = GCThread_Record().bigBlockBytesFreed.load(std::memory_order_relaxed);
-    return std::max<int64_t>(0, HeapBytes() - GC.heapAtTick + static_cast<int64_t>(threadFreed - GC.threadFreedAtTick));
+    return std::max<int64_t>(0, HeapBytes() - GC.heapAtTick + static_cast<int64_t>(threadFreed - GC.threadFreedAtTick) -
+                                    GC.ownGrowth);
 }
 
 // The objects the game may make while a collection is open before the
@@ -125,6 +130,7 @@ void StartTurnover()
 {
     GC.goal.addedAtWhole = ObjectTable.added;
     GC.goal.tableAtWhole = ObjectTable.count;
+    GC.goal.ticksSinceWhole = 0;
 }
 
 // A game's first tick: what it holds then (its loaded data, what its start
@@ -161,15 +167,31 @@ bool TurnedOver()
            static_cast<uint64_t>(std::max(goal.tableAtWhole, kObjectGoalFloor));
 }
 
+// True once kWholeAfterQuietTicks ticks have passed since the last
+// collection of every generation opened, with the heap above the goal's
+// floors. Garbage dropped from an old live set is found by nothing else
+// while the game allocates little: the heap neither grows towards its goal
+// nor turns over, and what it held when it was last measured may be
+// garbage now, which no measure shows until a collection of every
+// generation has run.
+bool QuietTooLong()
+{
+    return GC.goal.ticksSinceWhole >= kWholeAfterQuietTicks &&
+           (ObjectTable.count >= kObjectGoalFloor || HeapBytes() >= kHeapGoalFloor);
+}
+
 // Opens a collection of the next generation, or, paced, of every
-// generation once the heap has reached its goal or turned over.
+// generation once the heap has reached its goal, turned over or been quiet
+// too long.
 void OpenCollection(uint64_t added)
 {
     int32_t generation = GC.nextGeneration;
     bool forGoal = false;
     if (GC.paced) {
         SettleGoal();
-        forGoal = GoalReached();
+        // A quiet heap's collection is due like the goal's: the game's
+        // allocation, little by then, would pay for it only slowly.
+        forGoal = GoalReached() || QuietTooLong();
         // A turnover's collection is paced by the allocation alone, like
         // the young ones: its garbage is no more than the heap held.
         if (forGoal || TurnedOver())
@@ -275,21 +297,31 @@ bool RunStages(int64_t start, int64_t deadline)
     return finish;
 }
 
-// Gives the system heap's free pages back (the C allocator keeps what the
-// program freed otherwise) once the big blocks in use have stayed far below
-// their peak for kGiveBackTicks ticks: a walk of the allocator's free
-// blocks, for a heap that shrank a long way, not for every tick.
+// Gives memory the program freed back to the system (the free objects and
+// member slots kept for reuse, the pools' empty pages, the C allocator's
+// free pages) once the big blocks in use or the object table have stayed
+// far below their peak for kGiveBackTicks ticks: walks of free lists, for a
+// heap that shrank a long way, not for every tick.
 void GiveBackWhenShrunk(int64_t heap)
 {
     GC.heapPeak = std::max(GC.heapPeak, heap);
-    if (GC.heapPeak - heap < kGiveBackBytes || heap > GC.heapPeak / 2) {
+    GC.tablePeak = std::max(GC.tablePeak, ObjectTable.count);
+    const bool heapShrunk = GC.heapPeak - heap >= kGiveBackBytes && heap <= GC.heapPeak / 2;
+    const bool tableShrunk =
+        GC.tablePeak - ObjectTable.count >= kObjectGoalFloor && ObjectTable.count <= GC.tablePeak / 2;
+    if (!heapShrunk && !tableShrunk) {
         GC.shrunkTicks = 0;
         return;
     }
     if (++GC.shrunkTicks < kGiveBackTicks)
         return;
-    malloc_trim(0);
+    // The collector thread's last batch joins the free objects first.
+    GC_ReclaimFreed();
+    NBObjectBase::ReleaseFreeList();
+    NBObjectBase::ReleaseFreeSlots();
+    MemoryManager_GiveBack();
     GC.heapPeak = heap;
+    GC.tablePeak = ObjectTable.count;
     GC.shrunkTicks = 0;
 }
 
@@ -330,18 +362,21 @@ void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t 
     GC.debtPerObject = GC.paced ? kDebtMargin * rates.perObject : 0.0;
     GC.debtPerByte = GC.paced ? kByteDebtMargin * rates.perByte : 0.0;
     double owed = GC.debtPerObject * static_cast<double>(madeObjects) + GC.debtPerByte * static_cast<double>(madeBytes);
-    // A share of the collection: its expected work over kDueTicks. A
+    // A share of the collection: its expected work over kDueTicks (for the
+    // heap goal, over more ticks when that is above kDueShareUnits). A
     // follow-up of dispose methods, or a collection for the heap goal, is
     // due whatever the game allocates: each tick owes at least a share. One
     // that runs late (half way to the backstop, or a due one past its
     // kDueTicks) owes a share more each tick, so that little is left for a
     // whole finish.
-    const double share = rates.perObject * static_cast<double>(GC.window.tableCount) / kDueTicks;
+    const double expected = rates.perObject * static_cast<double>(GC.window.tableCount);
+    const double dueTicks = GC.window.followUp ? kDueTicks : std::max(kDueTicks, expected / kDueShareUnits);
+    const double share = expected / dueTicks;
     if (due)
         owed = std::max(owed, share);
     const bool runsLate =
         slicesSpent && (2 * GC.window.madeObjects >= wholeAfterObjects || 2 * GC.window.madeBytes >= wholeAfterBytes);
-    if (runsLate || (due && GC.window.ticks > kDueTicks))
+    if (runsLate || (due && GC.window.ticks > dueTicks))
         owed = std::max(owed, share * ++GC.window.lateTicks);
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     if (GC.phase == CollectionPhase::Promoting) {
@@ -379,6 +414,7 @@ void GC_Tick()
     const int64_t madeBytes = HeapGrowth();
     GC.addedAtTick = added;
     GC.disposeGrowth = 0;
+    ++GC.goal.ticksSinceWhole;
     // What the tick itself frees (a sweep, dispose methods) is not the
     // game's; what its dispose methods allocate is, and the next tick owes
     // for it.
@@ -391,6 +427,7 @@ void GC_Tick()
             const int64_t heap = HeapBytes();
             GC.heapAtTick = heap - GC.disposeGrowth;
             GC.threadFreedAtTick = GCThread_Record().bigBlockBytesFreed.load(std::memory_order_relaxed);
+            GC.ownGrowth = 0;
             GiveBackWhenShrunk(heap);
         }
     } tickEnd{freedAtStart};

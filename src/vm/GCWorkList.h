@@ -11,6 +11,10 @@
 
 #include "vm/MemoryManager.h"
 
+// The collector's own blocks grew by `bytes` (GC.cpp): not the game's
+// allocation, which the ticks' debt counts.
+void GC_NoteOwnGrowth(size_t bytes);
+
 // Adds a chunk of `items` items (cleared when asked) to a chunk directory,
 // `chunks` with `count` of its `capacity` entries used. The directory
 // doubles when full and starts at 1 KiB, a heap block too: a block of a pool
@@ -25,12 +29,14 @@ template <typename T>
         const size_t size = sizeof(T*) * static_cast<size_t>(grown);
         if (MEM_REALLOC_PTR(chunks, size) == nullptr)
             FatalOutOfMemory(size);
+        GC_NoteOwnGrowth(sizeof(T*) * static_cast<size_t>(grown - capacity));
         capacity = grown;
     }
     const size_t size = sizeof(T) * static_cast<size_t>(items);
     void* chunk = clear ? MEM_ALLOC_CLEAR(size) : MEM_ALLOC(size);
     if (chunk == nullptr)
         FatalOutOfMemory(size);
+    GC_NoteOwnGrowth(size);
     chunks[count++] = static_cast<T*>(chunk);
 }
 

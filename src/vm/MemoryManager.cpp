@@ -14,7 +14,9 @@
 #include "vm/MemoryManager.h"
 #include "vm/MemoryGrowth.h"
 
+#include <malloc.h>
 #include <sched.h>
+#include <unistd.h>
 #include <sys/mman.h>
 
 #include <array>
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <iterator>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -442,9 +445,18 @@ void* CBucketBase::AllocFromPages(bool clear, int elementSize, int pageSize, boo
 void CBucketBase::AddPageImpl(int elementSize, int pageSize, bool registered)
 {
     // Aligned to its size, so the page of any element is its address with
-    // the low bits cleared.
+    // the low bits cleared. A page set aside is taken first: it is the
+    // pool's, and registered, already.
     const size_t bytes = static_cast<size_t>(pageSize);
-    auto* page = static_cast<PageHeader*>(aligned_alloc(bytes, bytes));
+    PageHeader* page = m_sparePages;
+    if (page != nullptr) {
+        m_sparePages = page->previous;
+        registered = false;
+        // Its free elements were poisoned; the fill below writes them.
+        POOL_UNPOISON(page, bytes);
+    } else {
+        page = static_cast<PageHeader*>(aligned_alloc(bytes, bytes));
+    }
     if (page == nullptr)
         FatalOutOfMemory(bytes);
     // The fill below writes every memory page of it. Mapped by the kernel in
@@ -517,12 +529,87 @@ int CBucketBase::ValidateImpl(int elementSize, int pageSize)
     return checked;
 }
 
+int CBucketBase::SparePageCount() const
+{
+    int count = 0;
+    for (PageHeader* page = m_sparePages; page != nullptr; page = page->previous)
+        ++count;
+    return count;
+}
+
+size_t CBucketBase::GiveBackEmptyPagesImpl(int elementSize, int pageSize)
+{
+    // The free elements of each page, counted along the free list.
+    const auto pageOf = [pageSize](const void* element) {
+        return reinterpret_cast<uintptr_t>(element) & ~static_cast<uintptr_t>(pageSize - 1);
+    };
+    std::unordered_map<uintptr_t, int> freeInPage;
+    for (void* element = m_freeList; element != nullptr;) {
+        ++freeInPage[pageOf(element)];
+        POOL_UNPOISON(element, sizeof(void*));
+        void* next = *static_cast<void**>(element);
+        POOL_POISON(element, sizeof(void*));
+        element = next;
+    }
+    const int perPage = ElementsPerPage(elementSize, pageSize);
+    const auto empty = [&](uintptr_t page) {
+        auto found = freeInPage.find(page);
+        return found != freeInPage.end() && found->second == perPage;
+    };
+    // The free list without the empty pages' elements, in its order.
+    void** link = &m_freeList;
+    for (void* element = m_freeList; element != nullptr;) {
+        POOL_UNPOISON(element, sizeof(void*));
+        void* next = *static_cast<void**>(element);
+        POOL_POISON(element, sizeof(void*));
+        if (empty(pageOf(element))) {
+            --m_freeCount;
+        } else {
+            if (link != &m_freeList)
+                POOL_UNPOISON(link, sizeof(void*));
+            *link = element;
+            if (link != &m_freeList)
+                POOL_POISON(link, sizeof(void*));
+            link = static_cast<void**>(element);
+        }
+        element = next;
+    }
+    if (link != &m_freeList)
+        POOL_UNPOISON(link, sizeof(void*));
+    *link = nullptr;
+    if (link != &m_freeList)
+        POOL_POISON(link, sizeof(void*));
+    // The empty pages set aside; their memory but the system page that
+    // holds the header goes back.
+    const auto systemPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_t given = 0;
+    PageHeader** at = &m_pages;
+    while (PageHeader* page = *at) {
+        if (!empty(reinterpret_cast<uintptr_t>(page))) {
+            at = &page->previous;
+            continue;
+        }
+        *at = page->previous;
+        page->previous = m_sparePages;
+        m_sparePages = page;
+        const size_t kept = std::min(systemPage, static_cast<size_t>(pageSize));
+        madvise(reinterpret_cast<char*>(page) + kept, static_cast<size_t>(pageSize) - kept, MADV_DONTNEED);
+        given += static_cast<size_t>(pageSize) - kept;
+    }
+    return given;
+}
+
 void CBucketBase::ReleasePages()
 {
     while (m_pages != nullptr) {
         PageHeader* previous = m_pages->previous;
         free(m_pages);
         m_pages = previous;
+    }
+    while (m_sparePages != nullptr) {
+        PageHeader* previous = m_sparePages->previous;
+        free(m_sparePages);
+        m_sparePages = previous;
     }
     ResetImpl();
     m_freeCount = 0;
@@ -531,6 +618,7 @@ void CBucketBase::ReleasePages()
 void CBucketBase::ResetImpl()
 {
     m_pages = nullptr;
+    m_sparePages = nullptr;
     m_freeList = nullptr;
     m_inUse = 0;
 }
@@ -728,6 +816,21 @@ uint64_t MemoryManager_BigBlockBytesInUse()
 uint64_t MemoryManager_ThreadBigBlockBytesFreed()
 {
     return t_bigBlockBytesFreed;
+}
+
+size_t MemoryManager_GiveBack()
+{
+    size_t given = 0;
+    {
+        ManagerGuard guard(ManagerLock());
+        if (g_poolsSetUp) {
+            ManagerPools& p = Pools();
+            std::apply([&given](auto&... pool) { ((given += pool.GiveBackEmptyPages()), ...); }, p.classes.pools);
+            given += p.pool16384.GiveBackEmptyPages();
+        }
+    }
+    malloc_trim(0);
+    return given;
 }
 
 void MemoryManager_DumpTotal()

@@ -58,6 +58,12 @@ uint64_t MemoryManager_BigBlockBytesInUse();
 // The sizes of the heap blocks over 512 bytes that the calling thread has
 // freed since it started; takes no lock.
 uint64_t MemoryManager_ThreadBigBlockBytesFreed();
+// Gives memory the program no longer uses back to the system: the manager's
+// pool pages that hold no block in use (set aside, refilled when needed
+// again) and the C allocator's free pages (malloc_trim). A walk of every
+// pool's free list and of the allocator's free blocks: for a heap that
+// shrank a long way, not for every step. Gives the pool bytes given back.
+size_t MemoryManager_GiveBack();
 
 // A failed allocation is handed, as "Memory allocation failed: ..." with the
 // fatal flag, to the services' report (VmServices.h), which the start-up
@@ -114,6 +120,8 @@ public:
 
     int InUseCount() const { return m_inUse; }
     int FreeCount() const { return m_freeCount; }
+    // Pages kept aside, their memory given back to the system.
+    int SparePageCount() const;
 
     // The alignment of a pool's elements: the largest power of two that
     // divides the element size (the size itself for a power of two). With
@@ -145,8 +153,13 @@ protected:
     int ValidateImpl(int elementSize, int pageSize);
     void ResetImpl();
     void ReleasePages();
+    size_t GiveBackEmptyPagesImpl(int elementSize, int pageSize);
 
     PageHeader* m_pages = nullptr;
+    // Pages whose elements were all free, set aside with their memory given
+    // back to the system (madvise): still the pool's and still registered,
+    // they are taken again, refilled, before a new page is made.
+    PageHeader* m_sparePages = nullptr;
     void* m_freeList = nullptr;
     int m_inUse = 0;
     int m_freeCount = 0;
@@ -178,8 +191,14 @@ public:
 
     void* Alloc(bool clear) { return AllocFromPages(clear, ElementSizeV, PageSizeV, Registered != 0); }
     void AddPage() { AddPageImpl(ElementSizeV, PageSizeV, Registered != 0); }
+    // Sets aside every page none of whose elements is in use, its memory
+    // given back to the system; gives the bytes given back.
+    size_t GiveBackEmptyPages() { return GiveBackEmptyPagesImpl(ElementSizeV, PageSizeV); }
     void Reset() override { ResetImpl(); }
     int ValidateFreeList() override { return ValidateImpl(ElementSizeV, PageSizeV); }
     int ElementSize() const override { return ElementSizeV; }
     bool Free(void* block) override { return FreeImpl(block, ElementSizeV, PageSizeV, Registered == 0); }
+    // Gives back a block this pool handed out, unchecked: a private pool's
+    // check walks its pages.
+    void FreeOwn(void* block) { FreeImpl(block, ElementSizeV, PageSizeV, false); }
 };

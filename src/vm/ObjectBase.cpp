@@ -224,6 +224,13 @@ void NBObjectBase::ReleaseFreeList()
     }
 }
 
+void NBObjectBase::ReleaseFreeSlots()
+{
+    while (ScriptValue* slot = FreeMemberSlots.Pop())
+        MemberSlotPool.FreeOwn(slot);
+    MemberSlotPool.GiveBackEmptyPages();
+}
+
 // ---------------------------------------------------------------------------
 // Members
 
@@ -474,6 +481,7 @@ void GrowWords(uint64_t*& block, int32_t oldWords, int32_t words)
 // and the bitmaps follow, the new entries empty and free.
 void GrowTable(ObjectTableRecord& table, int32_t oldCapacity)
 {
+    const uint64_t bigBlocksBefore = MemoryManager_BigBlockBytesInUse();
     const int32_t capacity = table.capacity;
     size_t size = sizeof(NBObjectBase*) * static_cast<size_t>(capacity);
     if (MEM_REALLOC_PTR(table.entries, size) == nullptr)
@@ -483,7 +491,7 @@ void GrowTable(ObjectTableRecord& table, int32_t oldCapacity)
     GrowWords(table.freeWords, WordsFor(WordsFor(oldCapacity)), WordsFor(WordsFor(capacity)));
     for (int32_t index = oldCapacity; index < capacity; ++index)
         MarkFree(table, index);
-    GC_NoteTableCapacity(capacity);
+    GC_NoteTableCapacity(capacity, bigBlocksBefore);
 }
 
 // The first free entry in [start, end), or -1: the start's word, then the

@@ -120,6 +120,9 @@ public:
     static void FreeWithoutDispose(NBObjectBase* object, bool keepMap);
     // Deletes every object on FreeObjectList.
     static void ReleaseFreeList();
+    // Gives every slot of FreeMemberSlots back to MemberSlotPool, and the
+    // pool's pages that then hold no slot in use back to the system.
+    static void ReleaseFreeSlots();
 
     // The member-map slot of the id, made with the default slot kind when
     // missing.

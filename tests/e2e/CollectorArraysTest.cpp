@@ -31,6 +31,7 @@
 #include "e2e/GameRun.h"
 #include "e2e/MemoryGames.h"
 #include "vm/GCTesting.h"
+#include "vm/MemoryManager.h"
 
 // The file's own names, apart from those of the other tests compiled with it.
 namespace collector_arrays_test {
@@ -162,6 +163,63 @@ TEST(CollectorArraysTest, ALiveSetDroppedIsDisposedThoughTheHeapNeverGrowsAgain)
     EXPECT_NE(output.find("step 120 disposed 0\n"), std::string::npos) << "nothing before the drop: " << output;
     EXPECT_NE(output.find("step 420 disposed " + std::to_string(live) + "\n"), std::string::npos) << output;
     EXPECT_EQ(game.Finish(), 0);
+}
+
+// A live set of some hundred megabytes dropped at once while the game then
+// makes little: no object, or a few plain ones a step. Neither the heap's
+// goal nor the turnover comes, so a collection of every generation is forced
+// once the heap has been quiet a while, and what it frees goes back to the
+// system (the free objects and member slots, the pools' empty pages, the C
+// allocator's free pages): within 2,400 steps of the drop the process holds
+// less than 200 MB over what it held before the game. Under the sanitizers
+// the sets are smaller and their allocator keeps freed memory: there only
+// the run itself is checked.
+TEST(CollectorArraysTest, ADroppedLiveSetGoesBackToTheSystemWhileTheGameMakesLittle)
+{
+    struct Case {
+        const char* name;
+        int kind;  // 0: objects holding a string, 1: small objects with a member object
+        int live;
+        int size;  // bytes of each string
+        int perStep;
+    };
+    const Case cases[] = {
+        {"100 KB strings, nothing made", 0, kSanitized ? 200 : 3000, 100000, 0},
+        {"100 KB strings, 50 objects a step", 0, kSanitized ? 200 : 3000, 100000, 50},
+        {"small objects, nothing made", 1, kSanitized ? 20000 : 400000, 0, 0},
+        {"small objects, 50 objects a step", 1, kSanitized ? 20000 : 400000, 0, 50},
+        {"small objects, 500 objects a step", 1, kSanitized ? 20000 : 400000, 0, 500},
+    };
+    constexpr int kDrop = 360;
+    constexpr int kSteps = kDrop + 2400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRun game;
+        game.WriteGame(GameText("CollectorQuietDropGame.txt", {{"@LIVE_PLUS_ONE@", c.live + 1},
+                                                               {"@LIVE@", c.live},
+                                                               {"@KIND@", c.kind},
+                                                               {"@SIZE@", c.size},
+                                                               {"@PER_STEP@", c.perStep},
+                                                               {"@DROP@", kDrop},
+                                                               {"@STEPS@", kSteps}})
+                           .c_str());
+        // What earlier games freed goes back first, so that none of it
+        // stands in for this game's memory.
+        MemoryManager_GiveBack();
+        const long before = StatusKb("VmRSS");
+        game.Start();
+        ASSERT_EQ(game.Frames(kDrop - 1), kDrop - 1);
+        const long held = StatusKb("VmRSS") - before;
+        ASSERT_EQ(game.Frames(kSteps - kDrop), kSteps - kDrop);
+        const long after = StatusKb("VmRSS") - before;
+        const std::string output = game.Output();
+        EXPECT_NE(output.find("step " + std::to_string(kSteps - 60) + "\n"), std::string::npos) << output;
+        EXPECT_EQ(game.Finish(), 0);
+        if (!kSanitized) {
+            EXPECT_GT(held, 250 * kMB) << "the live set";
+            EXPECT_LT(after, 200 * kMB) << held / kMB << " MB held before the drop";
+        }
+    }
 }
 
 // Drops an object whose dispose method passes an array to abs: a fatal

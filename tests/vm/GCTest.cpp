@@ -2138,6 +2138,51 @@ TEST_F(GCTest, PacedTicksMarkALargeHeapThatMakesLittleGarbageInSlices)
     }
 }
 
+// A heap that grows from nothing to three times the object table's size
+// (at least 120,000 objects, so that the table grows twice), a chain the global
+// object holds, beside as much garbage, under a budget of no time at all.
+// The game makes no big block, but the object table does as it grows, and
+// so do the collector's lists and bitmaps that follow it: counted as the
+// game's allocation at the byte rate of a heap whose big blocks are few,
+// a tick that found the table grown owed several whole collections. The
+// ticks after a growth of the table do no more than the others.
+TEST_F(GCTest, PacedTicksOweNothingForTheObjectTablesGrowth)
+{
+    constexpr int kTicks = 60;
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        Restart(threaded);
+        const int keptPerTick = std::max(1000, 3 * ObjectTable.capacity / (2 * kTicks));
+        GC_SetTickBudget(0);
+        GC_SetPaced(true);
+        GC_Tick();
+        NBObjectBase* head = NewObject();
+        GlobalObject->AddMemberObject("head", head, 0);
+        // The heaviest tick after a growth of the table, and of the others.
+        int64_t heaviest[2] = {0, 0};
+        int growths = 0;
+        for (int tick = 0; tick < kTicks; ++tick) {
+            const int32_t capacity = ObjectTable.capacity;
+            for (int i = 0; i < keptPerTick; ++i) {
+                NBObjectBase* object = NewObject();
+                object->AddMemberObject("next", head, 0);
+                GlobalObject->AddMemberObject("head", object, 0);
+                head = object;
+                NewObject();  // garbage
+            }
+            const bool grown = ObjectTable.capacity != capacity;
+            growths += grown ? 1 : 0;
+            const int64_t before = GC_UnitsDone();
+            GC_Tick();
+            heaviest[grown] = std::max(heaviest[grown], GC_UnitsDone() - before);
+        }
+        EXPECT_GE(growths, 2) << "the table grows";
+        EXPECT_LE(heaviest[1], heaviest[0]) << "the heaviest tick after the table grew, and of the others";
+        GC_SetPaced(false);
+        GC_SetTickBudget(kWholeCollectionBudget);
+    }
+}
+
 // Objects that hold far more than their own size: a few a tick, each with a
 // dispose method and a 320 KB array, dropped as soon as made, under a budget
 // of no time at all. Paced by the objects alone, a tick would owe a few

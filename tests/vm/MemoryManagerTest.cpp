@@ -411,6 +411,37 @@ TEST(MemoryManager, PrivatePoolRefusesBlocksOutsideItsPages)
     EXPECT_EQ(stacks.ValidateFreeList(), 31);
 }
 
+// Pages whose elements are all free are set aside, their memory given
+// back; a page with one element in use stays. A page set aside is taken
+// again before a new one is made, refilled, and its elements serve.
+TEST(MemoryManager, APoolGivesBackItsEmptyPagesAndTakesThemAgain)
+{
+    using Pool = CBucket<4096, 131072, 0>;
+    Pool pool;
+    constexpr int kPerPage = Pool::kElementsPerPage;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 3 * kPerPage; ++i)
+        blocks.push_back(pool.Alloc(false));
+    // The first page's elements all freed, and all but one of the second's.
+    for (int i = 0; i < 2 * kPerPage - 1; ++i)
+        pool.FreeOwn(blocks[i]);
+    EXPECT_EQ(pool.GiveBackEmptyPages(), 131072u - static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(pool.SparePageCount(), 1);
+    EXPECT_EQ(pool.FreeCount(), kPerPage - 1);
+    EXPECT_EQ(pool.ValidateFreeList(), kPerPage - 1);
+    EXPECT_EQ(pool.GiveBackEmptyPages(), 0u) << "nothing more is empty";
+    // The free elements of the kept page first, then the page set aside.
+    for (int i = 0; i < kPerPage - 1; ++i)
+        blocks[i] = pool.Alloc(false);
+    EXPECT_EQ(pool.SparePageCount(), 1);
+    void* again = pool.Alloc(true);
+    EXPECT_EQ(pool.SparePageCount(), 0);
+    EXPECT_TRUE(
+        std::all_of(static_cast<char*>(again), static_cast<char*>(again) + 4096, [](char c) { return c == 0; }));
+    EXPECT_EQ(pool.ValidateFreeList(), kPerPage - 1);
+    EXPECT_EQ(pool.InUseCount(), 2 * kPerPage + 1);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 TEST(MemoryManagerDeathTest, UseOfAFreedPoolBlockIsCaught)
 {
