@@ -315,6 +315,11 @@ void GiveBackWhenShrunk(int64_t heap)
     }
     if (++GC.shrunkTicks < kGiveBackTicks)
         return;
+    // A sweep under way has not freed what it found yet: with the collector
+    // thread it fills the thread's next batch, which taking its last one
+    // back now would empty, the objects already out of the table never freed.
+    if (GC.phase == CollectionPhase::Sweeping)
+        return;
     // The collector thread's last batch joins the free objects first.
     GC_ReclaimFreed();
     NBObjectBase::ReleaseFreeList();

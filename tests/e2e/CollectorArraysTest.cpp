@@ -182,13 +182,18 @@ TEST(CollectorArraysTest, ADroppedLiveSetGoesBackToTheSystemWhileTheGameMakesLit
         int live;
         int size;  // bytes of each string
         int perStep;
+        int64_t tickWork;  // units a tick may do (GC_SetTickWork), 0 for the time budget alone
     };
     const Case cases[] = {
-        {"100 KB strings, nothing made", 0, kSanitized ? 200 : 3000, 100000, 0},
-        {"100 KB strings, 50 objects a step", 0, kSanitized ? 200 : 3000, 100000, 50},
-        {"small objects, nothing made", 1, kSanitized ? 20000 : 400000, 0, 0},
-        {"small objects, 50 objects a step", 1, kSanitized ? 20000 : 400000, 0, 50},
-        {"small objects, 500 objects a step", 1, kSanitized ? 20000 : 400000, 0, 500},
+        {"100 KB strings, nothing made", 0, kSanitized ? 200 : 3000, 100000, 0, 0},
+        {"100 KB strings, 50 objects a step", 0, kSanitized ? 200 : 3000, 100000, 50, 0},
+        {"small objects, nothing made", 1, kSanitized ? 20000 : 400000, 0, 0, 0},
+        {"small objects, 50 objects a step", 1, kSanitized ? 20000 : 400000, 0, 50, 0},
+        {"small objects, 500 objects a step", 1, kSanitized ? 20000 : 400000, 0, 500, 0},
+        // A sweep that goes on for more than a second of ticks after the
+        // object table has halved, as a large live set's does.
+        {"small objects, nothing made, sweeps of many ticks", 1, kSanitized ? 20000 : 400000, 0, 0,
+         kSanitized ? 500 : 10000},
     };
     constexpr int kDrop = 360;
     constexpr int kSteps = kDrop + 2400;
@@ -208,9 +213,11 @@ TEST(CollectorArraysTest, ADroppedLiveSetGoesBackToTheSystemWhileTheGameMakesLit
         MemoryManager_GiveBack();
         const long before = StatusKb("VmRSS");
         game.Start();
+        GC_SetTickWork(c.tickWork);
         ASSERT_EQ(game.Frames(kDrop - 1), kDrop - 1);
         const long held = StatusKb("VmRSS") - before;
         ASSERT_EQ(game.Frames(kSteps - kDrop), kSteps - kDrop);
+        GC_SetTickWork(0);
         const long after = StatusKb("VmRSS") - before;
         const std::string output = game.Output();
         EXPECT_NE(output.find("step " + std::to_string(kSteps - 60) + "\n"), std::string::npos) << output;
