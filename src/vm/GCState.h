@@ -507,6 +507,13 @@ inline int64_t GCTick_Now()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// True while a tick with this deadline (-1: none) may go on working: it has
+// none, it still owes work for the game's allocation, or its time is left.
+inline bool GCTick_MayGoOn(int64_t deadline)
+{
+    return deadline < 0 || GC.workOwed > 0 || GCTick_Now() < deadline;
+}
+
 // A clock for a stage that may stop at a deadline (-1: none) and go on in a
 // later tick. Each call charges the units of work done since the last one
 // (about one object, value or table entry visited each) to the collection;

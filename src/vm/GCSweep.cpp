@@ -208,7 +208,7 @@ void GC_RunDisposeMethods(int64_t deadline)
     const CollectingGuard guard;
     ScriptValue method;
     for (int32_t ran = 0; queue.Waiting() > 0; ++ran) {
-        if (deadline >= 0 && ran >= queue.perTick && GC.workOwed <= 0 && GCTick_Now() >= deadline)
+        if (ran >= queue.perTick && !GCTick_MayGoOn(deadline))
             break;
         NBObjectBase* object = TakeQueued();
         if (object == nullptr)

@@ -243,7 +243,7 @@ bool RunStages(int64_t start, int64_t deadline)
     // work or time is left.
     bool worked = false;
     auto mayGoOn = [&worked, deadline] {
-        return !worked || deadline < 0 || (GC.workLeft > 0 && (GC.workOwed > 0 || GCTick_Now() < deadline));
+        return !worked || ((deadline < 0 || GC.workLeft > 0) && GCTick_MayGoOn(deadline));
     };
     if (GC.phase == CollectionPhase::Clearing) {
         SliceClock clock{deadline};
@@ -375,8 +375,7 @@ void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t 
     if (GC.paced)
         NoteEnd(generation);
     ++GC.tickCounter;
-    if (GC.phase == CollectionPhase::Promoting && (deadline < 0 || GC.workOwed > 0 || GCTick_Now() < deadline) &&
-        GCPromote_Walk(deadline))
+    if (GC.phase == CollectionPhase::Promoting && GCTick_MayGoOn(deadline) && GCPromote_Walk(deadline))
         NoteRate();
 }
 
