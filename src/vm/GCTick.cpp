@@ -308,27 +308,12 @@ void GiveBackWhenShrunk(int64_t heap)
     GC.shrunkTicks = 0;
 }
 
-// The collection's part of a tick: opens one, or moves the one under way
-// on by what the game allocated since the tick before (madeObjects,
-// madeBytes) and within the tick's budget.
-void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t madeBytes)
+// The tick's debt to the collection under way, for what the game allocated
+// since the tick before (madeObjects, madeBytes): counts the tick in the
+// collection, sets the work it owes and its work allowance, and returns its
+// deadline (-1 when the backstop finishes the collection whole).
+int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
 {
-    GC.workOwed = 0;
-    if (GC.phase == CollectionPhase::Idle) {
-        // A collection opens once the collector thread has finished the
-        // batch of the one before, which it would otherwise wait for; paced,
-        // a tick later it opens anyway and waits, so that a thread slower
-        // than the game's garbage holds up no more than one tick's worth.
-        if (GCThread_BatchInFlight() && (!GC.paced || !GC.openDeferred)) {
-            GC.openDeferred = true;
-            return;
-        }
-        GC.openDeferred = false;
-        OpenCollection(added);
-    } else {
-        GC.window.madeObjects += madeObjects;
-        GC.window.madeBytes += madeBytes;
-    }
     const int64_t wholeAfterObjects = WholeAfterObjects();
     const int64_t wholeAfterBytes = WholeAfterBytes();
     // Past its ticks of slices, a collection may be finished whole or run
@@ -361,6 +346,31 @@ void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t 
     if (runsLate || (due && GC.window.ticks > dueTicks))
         owed = std::max(owed, share * ++GC.window.lateTicks);
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
+    return deadline;
+}
+
+// The collection's part of a tick: opens one, or moves the one under way
+// on by what the game allocated since the tick before (madeObjects,
+// madeBytes) and within the tick's budget.
+void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t madeBytes)
+{
+    GC.workOwed = 0;
+    if (GC.phase == CollectionPhase::Idle) {
+        // A collection opens once the collector thread has finished the
+        // batch of the one before, which it would otherwise wait for; paced,
+        // a tick later it opens anyway and waits, so that a thread slower
+        // than the game's garbage holds up no more than one tick's worth.
+        if (GCThread_BatchInFlight() && (!GC.paced || !GC.openDeferred)) {
+            GC.openDeferred = true;
+            return;
+        }
+        GC.openDeferred = false;
+        OpenCollection(added);
+    } else {
+        GC.window.madeObjects += madeObjects;
+        GC.window.madeBytes += madeBytes;
+    }
+    const int64_t deadline = OweWork(start, madeObjects, madeBytes);
     if (GC.phase == CollectionPhase::Promoting) {
         if (GCPromote_Walk(deadline))
             NoteRate();
