@@ -25,6 +25,7 @@
 
 #include "vm/GC.h"
 #include "vm/GCBitmap.h"
+#include "vm/GCPace.h"
 #include "vm/GCWorkList.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
@@ -368,7 +369,7 @@ struct GCState {
     // Settings: the requested multi-threaded clearing (GCThread.cpp), the
     // tick's time budget and work allowance (GCTick.cpp).
     bool multithreaded = true;
-    int64_t tickBudget = 500;
+    int64_t tickBudget = kGCPace.tickBudget;
     int64_t tickWork = 0;
     bool paced = true;
 
@@ -505,21 +506,19 @@ void GC_EndCollection();
 // ---------------------------------------------------------------------------
 // Tick pacing (GCTick.cpp)
 
-// A stage first reads the clock after a batch of this many units of work
-// (see SliceClock), some ten to a hundred microseconds' worth (a unit that
-// reads memory far from the last costs a cache miss): a tick moves each stage
-// it works on by at least that much.
-constexpr int32_t kUnitsPerBatch = 1024;
-// Then it reads the clock after every so many more, so that it passes its
-// deadline by a quarter of a batch at most.
-constexpr int32_t kUnitsPerClockCheck = 256;
-
 // The collector's clock in microseconds: the thread paces itself in real
 // time whatever clock the runtime reads, and so do the ticks' deadlines.
 inline int64_t GCTick_Now()
 {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// True while a tick with this deadline (-1: none) may go on working: it has
+// none, it still owes work for the game's allocation, or its time is left.
+inline bool GCTick_MayGoOn(int64_t deadline)
+{
+    return deadline < 0 || GC.workOwed > 0 || GCTick_Now() < deadline;
 }
 
 // A clock for a stage that may stop at a deadline (-1: none) and go on in a
@@ -534,8 +533,9 @@ struct SliceClock {
     int32_t every;
     int32_t count;
 
-    // A stage's clock: read after a batch, then every kUnitsPerClockCheck.
-    explicit SliceClock(int64_t deadline) : SliceClock(deadline, kUnitsPerClockCheck, kUnitsPerBatch) {}
+    // A stage's clock: read after a batch, then every
+    // kGCPace.unitsPerClockCheck.
+    explicit SliceClock(int64_t deadline) : SliceClock(deadline, kGCPace.unitsPerClockCheck, kGCPace.unitsPerBatch) {}
     SliceClock(int64_t deadline, int32_t every, int32_t first) : deadline(deadline), every(every), count(every - first)
     {
     }

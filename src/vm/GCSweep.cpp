@@ -9,6 +9,7 @@
 #include "console/Console.h"
 #include "vm/EventContext.h"
 #include "vm/GC.h"
+#include "vm/GCPace.h"
 #include "vm/GCState.h"
 #include "vm/JSRuntime.h"
 #include "vm/MemoryManager.h"
@@ -98,8 +99,6 @@ bool GCSweep_FindDisposeMethods(int64_t deadline)
     // whose chain holds no member of that name costs a few. Looking the name
     // up as text for every unreachable object took a fifth of the CPU time
     // of a game whose steps drop 100,000 objects.
-    constexpr int32_t kLookUpUnits = 16;
-    constexpr int32_t kNoMemberUnits = 4;
     // With the collector on every object names its members in one map, so
     // the name has one slot (none when no object was given the name), found
     // once for the slice: no script runs here to name more. With it off (a
@@ -114,7 +113,7 @@ bool GCSweep_FindDisposeMethods(int64_t deadline)
             done = false;
             break;
         }
-        units = kNoMemberUnits;
+        units = kGCPace.noMemberUnits;
         const int32_t i = GC.sweep.search.nextDisposeCheck++;
         // The game may have freed the object since the search listed it
         // (and the entry may hold a new one).
@@ -122,7 +121,7 @@ bool GCSweep_FindDisposeMethods(int64_t deadline)
         if (object == nullptr || object->m_creationEpoch == GC.hot.epoch ||
             (bySlot && Object_FindSetMember(object, slot) == nullptr))
             continue;
-        units = kLookUpUnits;
+        units = kGCPace.lookUpUnits;
         GC_FindDisposeMethod(&method, object);
         if (method.Kind() == KIND_OBJECT)
             GC.sweep.disposing.Push(i);
@@ -153,11 +152,10 @@ bool GCSweep_QueueDisposing(int64_t deadline)
         queue.objects.Push(object);
         ++queue.queued;
     }
-    // A tick runs at least a kDisposeTicks-th of what waits once a batch
+    // A tick runs at least a kGCPace.disposeTicks-th of what waits once a batch
     // comes (docs/collector.md): a backlog runs down within that many ticks
     // of the last batch, and no tick runs all of a large one.
-    constexpr int32_t kDisposeTicks = 4;
-    queue.perTick = (queue.Waiting() + kDisposeTicks - 1) / kDisposeTicks;
+    queue.perTick = (queue.Waiting() + kGCPace.disposeTicks - 1) / kGCPace.disposeTicks;
     return true;
 }
 
@@ -207,11 +205,10 @@ void GC_RunDisposeMethods(int64_t deadline)
     // charged besides what its allocation will owe, so that methods that
     // allocate much do not pay for more of themselves out of the debt they
     // bring. The clock is read after each call.
-    constexpr int32_t kCallUnits = 64;
     const CollectingGuard guard;
     ScriptValue method;
     for (int32_t ran = 0; queue.Waiting() > 0; ++ran) {
-        if (deadline >= 0 && ran >= queue.perTick && GC.workOwed <= 0 && GCTick_Now() >= deadline)
+        if (ran >= queue.perTick && !GCTick_MayGoOn(deadline))
             break;
         NBObjectBase* object = TakeQueued();
         if (object == nullptr)
@@ -238,7 +235,8 @@ void GC_RunDisposeMethods(int64_t deadline)
         const int64_t grown =
             std::max<int64_t>(0, static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) - heapBefore);
         GC.disposeGrowth += grown;
-        const double charged = kCallUnits + GC.debtPerObject * static_cast<double>(ObjectTable.added - addedBefore) +
+        const double charged = kGCPace.callUnits +
+                               GC.debtPerObject * static_cast<double>(ObjectTable.added - addedBefore) +
                                GC.debtPerByte * static_cast<double>(grown);
         GC.workOwed -= static_cast<int64_t>(std::min<double>(charged, INT32_MAX));
     }

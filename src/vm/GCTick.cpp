@@ -4,37 +4,19 @@
 // stages while either is left; each stage stops at the deadline and resumes
 // at the next tick. The rules of the pace (the debt, the backstop, the heap
 // goal, the dispose methods' follow-up, memory given back) and every
-// constant below, with why it has its value and what was measured, are in
-// docs/collector.md.
+// parameter of the pace (vm/GCPace.h), with why it has its value and what
+// was measured, are in docs/collector.md.
 #include <algorithm>
 #include <cstdint>
 
 #include "vm/GC.h"
+#include "vm/GCPace.h"
 #include "vm/GCState.h"
 #include "vm/GCTesting.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
 
 namespace {
-
-// The constants of the pace; docs/collector.md gives each its reason.
-constexpr int32_t kTicksBeforeWhole = 4;
-constexpr int64_t kWholeAfterObjects = 16384;
-constexpr double kDebtMargin = 2.0;
-constexpr double kByteDebtMargin = 4.0;
-constexpr double kFirstUnitsPerObject = 2.0;
-// Marking an array costs a unit for each 16-byte element.
-constexpr double kFirstUnitsPerByte = 1.0 / 16.0;
-constexpr int64_t kRateHeapFloor = int64_t{4} << 20;
-constexpr double kDueTicks = 16.0;
-constexpr double kDueShareUnits = 131072.0;
-constexpr int64_t kGoalMultiple = 2;
-constexpr int64_t kHeapGoalFloor = int64_t{64} << 20;
-constexpr int32_t kObjectGoalFloor = 65536;
-constexpr int64_t kWholePastGoal = int64_t{16} << 20;
-constexpr int64_t kGiveBackBytes = int64_t{64} << 20;
-constexpr int32_t kGiveBackTicks = 60;
-constexpr int32_t kWholeAfterQuietTicks = 1800;
 
 // The memory manager's big blocks in use.
 int64_t HeapBytes()
@@ -57,19 +39,19 @@ int64_t HeapGrowth()
                                     GC.ownGrowth);
 }
 
-// The objects the game may make while a collection is open before the
-// next tick finishes it whole: twice the generation's live set as marking
-// traced it, at least kWholeAfterObjects and at least the whole heap's live
-// set as the last collection of every generation traced it. The
-// generation's figure is its last collection's (the table's count before
-// its first), or the one under way's when larger: so far while it marks, or
-// its own once the marking is done.
+// The objects the game may make while a collection is open before the next
+// tick finishes it whole: twice the generation's live set as marking traced
+// it, at least kGCPace.wholeAfterObjects and at least the whole heap's live
+// set as the last collection of every generation traced it. The generation's
+// figure is its last collection's (the table's count before its first), or
+// the one under way's when larger: so far while it marks, or its own once the
+// marking is done.
 int64_t WholeAfterObjects()
 {
     const int32_t generation = GC.window.generation;
     // Before its marking, the figure is still the last collection's.
     const int64_t current = GC.phase == CollectionPhase::Marking ? GC_TracedSoFar() : GC.tracedLive[generation];
-    return std::max({kWholeAfterObjects, 2 * std::max(static_cast<int64_t>(GC.window.liveAtOpen), current),
+    return std::max({kGCPace.wholeAfterObjects, 2 * std::max(static_cast<int64_t>(GC.window.liveAtOpen), current),
                      static_cast<int64_t>(GC.tracedLive[GC_GENERATION_COUNT - 1])});
 }
 
@@ -77,7 +59,7 @@ int64_t WholeAfterObjects()
 // the collection opened, at least the heap goal's floor.
 int64_t WholeAfterBytes()
 {
-    return std::max(kHeapGoalFloor, GC.window.heapAtOpen);
+    return std::max(kGCPace.heapGoalFloor, GC.window.heapAtOpen);
 }
 
 // The units of work a tick owes for each object made and for each byte of
@@ -100,7 +82,7 @@ DebtRates Rates()
         rates.perByte = std::max(rates.perByte, GC.unitsPerByte[g]);
     }
     if (rates.perObject <= 0.0)
-        return {kFirstUnitsPerObject, kFirstUnitsPerByte};
+        return {kGCPace.firstUnitsPerObject, kGCPace.firstUnitsPerByte};
     return rates;
 }
 
@@ -116,11 +98,12 @@ void SettleGoal()
         return;
     GC_ReclaimFreed();
     goal.pending = false;
-    goal.objects = std::max(kObjectGoalFloor, static_cast<int32_t>(std::min<int64_t>(
-                                                  INT32_MAX, kGoalMultiple * GC.tracedLive[GC_GENERATION_COUNT - 1])));
+    goal.objects = std::max(kGCPace.objectGoalFloor,
+                            static_cast<int32_t>(std::min<int64_t>(
+                                INT32_MAX, kGCPace.goalMultiple * GC.tracedLive[GC_GENERATION_COUNT - 1])));
     if (!goal.keptByDispose) {
         const int64_t survived = std::max<int64_t>(0, goal.heapAtOpen - goal.freed - goal.keptByQueue);
-        goal.heapBytes = std::max(kHeapGoalFloor, kGoalMultiple * survived);
+        goal.heapBytes = std::max(kGCPace.heapGoalFloor, kGCPace.goalMultiple * survived);
     }
 }
 
@@ -140,9 +123,9 @@ void StartTurnover()
 void StartGoal()
 {
     GC.addedAtTick = ObjectTable.added;
-    GC.goal.heapBytes = std::max(kHeapGoalFloor, kGoalMultiple * HeapBytes());
-    GC.goal.objects = static_cast<int32_t>(
-        std::min<int64_t>(INT32_MAX, std::max<int64_t>(kObjectGoalFloor, kGoalMultiple * ObjectTable.count)));
+    GC.goal.heapBytes = std::max(kGCPace.heapGoalFloor, kGCPace.goalMultiple * HeapBytes());
+    GC.goal.objects = static_cast<int32_t>(std::min<int64_t>(
+        INT32_MAX, std::max<int64_t>(kGCPace.objectGoalFloor, kGCPace.goalMultiple * ObjectTable.count)));
     StartTurnover();
 }
 
@@ -150,8 +133,8 @@ void StartGoal()
 bool GoalReached()
 {
     const HeapGoal& goal = GC.goal;
-    return HeapBytes() >= std::max(goal.heapBytes, kHeapGoalFloor) ||
-           ObjectTable.count >= std::max(goal.objects, kObjectGoalFloor);
+    return HeapBytes() >= std::max(goal.heapBytes, kGCPace.heapGoalFloor) ||
+           ObjectTable.count >= std::max(goal.objects, kGCPace.objectGoalFloor);
 }
 
 // True once the game has turned its table over since the last collection
@@ -164,10 +147,10 @@ bool TurnedOver()
 {
     const HeapGoal& goal = GC.goal;
     return ObjectTable.added - goal.addedAtWhole >=
-           static_cast<uint64_t>(std::max(goal.tableAtWhole, kObjectGoalFloor));
+           static_cast<uint64_t>(std::max(goal.tableAtWhole, kGCPace.objectGoalFloor));
 }
 
-// True once kWholeAfterQuietTicks ticks have passed since the last
+// True once kGCPace.wholeAfterQuietTicks ticks have passed since the last
 // collection of every generation opened, with the heap above the goal's
 // floors. Garbage dropped from an old live set is found by nothing else
 // while the game allocates little: the heap neither grows towards its goal
@@ -176,8 +159,8 @@ bool TurnedOver()
 // generation has run.
 bool QuietTooLong()
 {
-    return GC.goal.ticksSinceWhole >= kWholeAfterQuietTicks &&
-           (ObjectTable.count >= kObjectGoalFloor || HeapBytes() >= kHeapGoalFloor);
+    return GC.goal.ticksSinceWhole >= kGCPace.wholeAfterQuietTicks &&
+           (ObjectTable.count >= kGCPace.objectGoalFloor || HeapBytes() >= kGCPace.heapGoalFloor);
 }
 
 // Opens a collection of the next generation, or, paced, of every
@@ -221,16 +204,17 @@ void OpenCollection(uint64_t added)
     GC.phase = CollectionPhase::Clearing;
 }
 
-// The rates of the collection just swept, or promoted: its units of work
-// for each object the table held when it opened, and for each byte of big
-// blocks in use then (at least kRateHeapFloor's worth, so that a small heap
+// The rates of the collection just swept, or promoted: its units of work for
+// each object the table held when it opened, and for each byte of big blocks
+// in use then (at least kGCPace.rateHeapFloor's worth, so that a small heap
 // does not make a few bytes owe a whole collection).
 void NoteRate()
 {
     const MarkWindow& window = GC.window;
     const auto units = static_cast<double>(window.units);
     GC.unitsPerObject[window.generation] = units / static_cast<double>(std::max(window.tableCount, 1));
-    GC.unitsPerByte[window.generation] = units / static_cast<double>(std::max(window.heapAtOpen, kRateHeapFloor));
+    GC.unitsPerByte[window.generation] =
+        units / static_cast<double>(std::max(window.heapAtOpen, kGCPace.rateHeapFloor));
 }
 
 // After the sweep, paced: the measure of a collection of every generation
@@ -260,7 +244,7 @@ bool RunStages(int64_t start, int64_t deadline)
     // work or time is left.
     bool worked = false;
     auto mayGoOn = [&worked, deadline] {
-        return !worked || deadline < 0 || (GC.workLeft > 0 && (GC.workOwed > 0 || GCTick_Now() < deadline));
+        return !worked || ((deadline < 0 || GC.workLeft > 0) && GCTick_MayGoOn(deadline));
     };
     if (GC.phase == CollectionPhase::Clearing) {
         SliceClock clock{deadline};
@@ -298,22 +282,22 @@ bool RunStages(int64_t start, int64_t deadline)
 }
 
 // Gives memory the program freed back to the system (the free objects and
-// member slots kept for reuse, the pools' empty pages, the C allocator's
-// free pages) once the big blocks in use or the object table have stayed
-// far below their peak for kGiveBackTicks ticks: walks of free lists, for a
-// heap that shrank a long way, not for every tick.
+// member slots kept for reuse, the pools' empty pages, the C allocator's free
+// pages) once the big blocks in use or the object table have stayed far below
+// their peak for kGCPace.giveBackTicks ticks: walks of free lists, for a heap
+// that shrank a long way, not for every tick.
 void GiveBackWhenShrunk(int64_t heap)
 {
     GC.heapPeak = std::max(GC.heapPeak, heap);
     GC.tablePeak = std::max(GC.tablePeak, ObjectTable.count);
-    const bool heapShrunk = GC.heapPeak - heap >= kGiveBackBytes && heap <= GC.heapPeak / 2;
+    const bool heapShrunk = GC.heapPeak - heap >= kGCPace.giveBackBytes && heap <= GC.heapPeak / 2;
     const bool tableShrunk =
-        GC.tablePeak - ObjectTable.count >= kObjectGoalFloor && ObjectTable.count <= GC.tablePeak / 2;
+        GC.tablePeak - ObjectTable.count >= kGCPace.objectGoalFloor && ObjectTable.count <= GC.tablePeak / 2;
     if (!heapShrunk && !tableShrunk) {
         GC.shrunkTicks = 0;
         return;
     }
-    if (++GC.shrunkTicks < kGiveBackTicks)
+    if (++GC.shrunkTicks < kGCPace.giveBackTicks)
         return;
     // A sweep under way has not freed what it found yet: with the collector
     // thread it fills the thread's next batch, which taking its last one
@@ -328,6 +312,49 @@ void GiveBackWhenShrunk(int64_t heap)
     GC.heapPeak = heap;
     GC.tablePeak = ObjectTable.count;
     GC.shrunkTicks = 0;
+}
+
+// The tick's debt to the collection under way, for what the game allocated
+// since the tick before (madeObjects, madeBytes): counts the tick in the
+// collection, sets the work it owes and its work allowance, and returns its
+// deadline (-1 when the backstop finishes the collection whole).
+int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
+{
+    const int64_t wholeAfterObjects = WholeAfterObjects();
+    const int64_t wholeAfterBytes = WholeAfterBytes();
+    // Past its ticks of slices, a collection may be finished whole or run
+    // late, as the game's allocation since it opened says; a due one is
+    // finished whole once the big blocks have grown past the goal.
+    const bool slicesSpent = ++GC.window.ticks > kGCPace.ticksBeforeWhole && GC.paced;
+    const bool due = GC.window.forGoal || GC.window.followUp;
+    const bool whole =
+        (slicesSpent && (GC.window.madeObjects >= wholeAfterObjects || GC.window.madeBytes >= wholeAfterBytes)) ||
+        (GC.paced && due && HeapBytes() >= GC.goal.heapBytes + kGCPace.wholePastGoal);
+    const int64_t deadline = whole ? -1 : start + GC.tickBudget;
+    GC.workLeft = GC.tickWork <= 0 ? INT64_MAX : GC.tickWork;
+    const DebtRates rates = Rates();
+    GC.debtPerObject = GC.paced ? kGCPace.debtMargin * rates.perObject : 0.0;
+    GC.debtPerByte = GC.paced ? kGCPace.byteDebtMargin * rates.perByte : 0.0;
+    double owed = GC.debtPerObject * static_cast<double>(madeObjects) + GC.debtPerByte * static_cast<double>(madeBytes);
+    // A share of the collection: its expected work over kGCPace.dueTicks (for
+    // the heap goal, over more ticks when that is above
+    // kGCPace.dueShareUnits). A follow-up of dispose methods, or a collection
+    // for the heap goal, is due whatever the game allocates: each tick owes
+    // at least a share. One that runs late (half way to the backstop, or a
+    // due one past its kGCPace.dueTicks) owes a share more each tick, so that
+    // little is left for a whole finish.
+    const double expected = rates.perObject * static_cast<double>(GC.window.tableCount);
+    const double dueTicks =
+        GC.window.followUp ? kGCPace.dueTicks : std::max(kGCPace.dueTicks, expected / kGCPace.dueShareUnits);
+    const double share = expected / dueTicks;
+    if (due)
+        owed = std::max(owed, share);
+    const bool runsLate =
+        slicesSpent && (2 * GC.window.madeObjects >= wholeAfterObjects || 2 * GC.window.madeBytes >= wholeAfterBytes);
+    if (runsLate || (due && GC.window.ticks > dueTicks))
+        owed = std::max(owed, share * ++GC.window.lateTicks);
+    GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
+    return deadline;
 }
 
 // The collection's part of a tick: opens one, or moves the one under way
@@ -351,39 +378,7 @@ void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t 
         GC.window.madeObjects += madeObjects;
         GC.window.madeBytes += madeBytes;
     }
-    const int64_t wholeAfterObjects = WholeAfterObjects();
-    const int64_t wholeAfterBytes = WholeAfterBytes();
-    // Past its ticks of slices, a collection may be finished whole or run
-    // late, as the game's allocation since it opened says; a due one is
-    // finished whole once the big blocks have grown past the goal.
-    const bool slicesSpent = ++GC.window.ticks > kTicksBeforeWhole && GC.paced;
-    const bool due = GC.window.forGoal || GC.window.followUp;
-    const bool whole =
-        (slicesSpent && (GC.window.madeObjects >= wholeAfterObjects || GC.window.madeBytes >= wholeAfterBytes)) ||
-        (GC.paced && due && HeapBytes() >= GC.goal.heapBytes + kWholePastGoal);
-    const int64_t deadline = whole ? -1 : start + GC.tickBudget;
-    GC.workLeft = GC.tickWork <= 0 ? INT64_MAX : GC.tickWork;
-    const DebtRates rates = Rates();
-    GC.debtPerObject = GC.paced ? kDebtMargin * rates.perObject : 0.0;
-    GC.debtPerByte = GC.paced ? kByteDebtMargin * rates.perByte : 0.0;
-    double owed = GC.debtPerObject * static_cast<double>(madeObjects) + GC.debtPerByte * static_cast<double>(madeBytes);
-    // A share of the collection: its expected work over kDueTicks (for the
-    // heap goal, over more ticks when that is above kDueShareUnits). A
-    // follow-up of dispose methods, or a collection for the heap goal, is
-    // due whatever the game allocates: each tick owes at least a share. One
-    // that runs late (half way to the backstop, or a due one past its
-    // kDueTicks) owes a share more each tick, so that little is left for a
-    // whole finish.
-    const double expected = rates.perObject * static_cast<double>(GC.window.tableCount);
-    const double dueTicks = GC.window.followUp ? kDueTicks : std::max(kDueTicks, expected / kDueShareUnits);
-    const double share = expected / dueTicks;
-    if (due)
-        owed = std::max(owed, share);
-    const bool runsLate =
-        slicesSpent && (2 * GC.window.madeObjects >= wholeAfterObjects || 2 * GC.window.madeBytes >= wholeAfterBytes);
-    if (runsLate || (due && GC.window.ticks > dueTicks))
-        owed = std::max(owed, share * ++GC.window.lateTicks);
-    GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
+    const int64_t deadline = OweWork(start, madeObjects, madeBytes);
     if (GC.phase == CollectionPhase::Promoting) {
         if (GCPromote_Walk(deadline))
             NoteRate();
@@ -398,8 +393,7 @@ void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t 
     if (GC.paced)
         NoteEnd(generation);
     ++GC.tickCounter;
-    if (GC.phase == CollectionPhase::Promoting && (deadline < 0 || GC.workOwed > 0 || GCTick_Now() < deadline) &&
-        GCPromote_Walk(deadline))
+    if (GC.phase == CollectionPhase::Promoting && GCTick_MayGoOn(deadline) && GCPromote_Walk(deadline))
         NoteRate();
 }
 

@@ -1,0 +1,149 @@
+// The pace's parameters against docs/collector.md's table of them: each row
+// names a field of the record with the record's value, and each field has a
+// row, so a parameter changed or added fails here instead of leaving the
+// document stale.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vm/GCPace.h"
+
+namespace {
+
+// The record's fields by the names the document gives them.
+const std::map<std::string, double>& Fields()
+{
+    static const std::map<std::string, double> fields = {
+        {"tickBudget", static_cast<double>(kGCPace.tickBudget)},
+        {"unitsPerBatch", kGCPace.unitsPerBatch},
+        {"unitsPerClockCheck", kGCPace.unitsPerClockCheck},
+        {"ticksBeforeWhole", kGCPace.ticksBeforeWhole},
+        {"wholeAfterObjects", static_cast<double>(kGCPace.wholeAfterObjects)},
+        {"debtMargin", kGCPace.debtMargin},
+        {"byteDebtMargin", kGCPace.byteDebtMargin},
+        {"firstUnitsPerObject", kGCPace.firstUnitsPerObject},
+        {"firstUnitsPerByte", kGCPace.firstUnitsPerByte},
+        {"rateHeapFloor", static_cast<double>(kGCPace.rateHeapFloor)},
+        {"dueTicks", kGCPace.dueTicks},
+        {"dueShareUnits", kGCPace.dueShareUnits},
+        {"goalMultiple", static_cast<double>(kGCPace.goalMultiple)},
+        {"heapGoalFloor", static_cast<double>(kGCPace.heapGoalFloor)},
+        {"objectGoalFloor", kGCPace.objectGoalFloor},
+        {"lookUpUnits", kGCPace.lookUpUnits},
+        {"noMemberUnits", kGCPace.noMemberUnits},
+        {"disposeTicks", kGCPace.disposeTicks},
+        {"callUnits", kGCPace.callUnits},
+        {"giveBackBytes", static_cast<double>(kGCPace.giveBackBytes)},
+        {"giveBackTicks", kGCPace.giveBackTicks},
+        {"wholeAfterQuietTicks", kGCPace.wholeAfterQuietTicks},
+    };
+    return fields;
+}
+
+// A value as the table writes it: a number with thousands commas or a
+// fraction ("1/16"), then a unit: MiB, µs or objects, or none. False when
+// the text is none of these.
+bool ParseValue(std::string text, double* value)
+{
+    std::erase(text, ',');
+    char* end = nullptr;
+    *value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str())
+        return false;
+    if (*end == '/') {
+        const char* over = end + 1;
+        const double divisor = std::strtod(over, &end);
+        if (end == over || divisor == 0.0)
+            return false;
+        *value /= divisor;
+    }
+    const std::string unit = end;
+    if (unit == " MiB")
+        *value *= 1024.0 * 1024.0;
+    else if (!unit.empty() && unit != " µs" && unit != " objects")
+        return false;
+    return true;
+}
+
+// The cells of a table row ("| a | b |" -> a, b), trimmed.
+std::vector<std::string> Cells(const std::string& row)
+{
+    std::vector<std::string> cells;
+    std::stringstream in(row.substr(1));
+    std::string cell;
+    while (std::getline(in, cell, '|')) {
+        const size_t first = cell.find_first_not_of(' ');
+        const size_t last = cell.find_last_not_of(' ');
+        cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+    }
+    return cells;
+}
+
+TEST(GCPaceTest, TheDocumentsTableHoldsTheRecord)
+{
+    const std::string source = __FILE__;
+    std::ifstream doc(source.substr(0, source.rfind("/tests/")) + "/docs/collector.md");
+    ASSERT_TRUE(doc.is_open());
+    std::string line;
+    while (std::getline(doc, line) && line != "## The parameters of the pace") {
+    }
+    ASSERT_TRUE(doc) << "no section \"The parameters of the pace\"";
+    std::map<std::string, double> rows;
+    while (std::getline(doc, line) && line.rfind("## ", 0) != 0) {
+        if (line.rfind("| `", 0) != 0)
+            continue;
+        const std::vector<std::string> cells = Cells(line);
+        ASSERT_GE(cells.size(), 2u) << line;
+        const std::string name = cells[0].substr(1, cells[0].size() - 2);
+        double value = 0.0;
+        EXPECT_TRUE(ParseValue(cells[1], &value)) << name << ": " << cells[1];
+        EXPECT_TRUE(rows.emplace(name, value).second) << name << " has two rows";
+    }
+    for (const auto& [name, value] : Fields()) {
+        const auto row = rows.find(name);
+        if (row == rows.end()) {
+            ADD_FAILURE() << name << " has no row";
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(row->second, value) << name;
+        rows.erase(row);
+    }
+    for (const auto& [name, value] : rows)
+        ADD_FAILURE() << name << " is no field of the record";
+}
+
+// The forms of a value the table may write, and texts that are none.
+TEST(GCPaceTest, TheTablesValuesAreRead)
+{
+    struct Case {
+        const char* text;
+        bool read;
+        double value;
+    };
+    const Case cases[] = {
+        {"2", true, 2.0},
+        {"16,384", true, 16384.0},
+        {"1/16", true, 1.0 / 16.0},
+        {"4 MiB", true, 4.0 * 1024 * 1024},
+        {"65,536 objects", true, 65536.0},
+        {"500 µs", true, 500.0},
+        {"—", false, 0.0},
+        {"4 MB", false, 0.0},
+        {"1/0", false, 0.0},
+        {"1/", false, 0.0},
+    };
+    for (const Case& c : cases) {
+        double value = 0.0;
+        EXPECT_EQ(ParseValue(c.text, &value), c.read) << c.text;
+        if (c.read) {
+            EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+}  // namespace
