@@ -34,6 +34,7 @@ const std::map<std::string, double>& Fields()
         {"goalMultiple", static_cast<double>(kGCPace.goalMultiple)},
         {"heapGoalFloor", static_cast<double>(kGCPace.heapGoalFloor)},
         {"objectGoalFloor", kGCPace.objectGoalFloor},
+        {"wholePastGoal", static_cast<double>(kGCPace.wholePastGoal)},
         {"lookUpUnits", kGCPace.lookUpUnits},
         {"noMemberUnits", kGCPace.noMemberUnits},
         {"disposeTicks", kGCPace.disposeTicks},
