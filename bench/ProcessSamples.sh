@@ -3,6 +3,25 @@
 # memory and the CPU time of its main and collector threads.
 tick=$(getconf CLK_TCK)
 
+# Reads the arguments [--cores LIST] FARVANE DATAFILE [MORE...]: cores (0,1
+# when not given), farvane and datafile as full paths, and what follows in
+# the array rest; the usage line $1 and exit code 2 when a program is
+# missing.
+read_arguments() {
+    local usage=$1
+    shift
+    cores=0,1
+    if [ "${1:-}" = --cores ]; then
+        cores=$2
+        shift 2
+    fi
+    [ $# -ge 2 ] || { echo "usage: $0 $usage" >&2; exit 2; }
+    farvane=$(realpath "$1")
+    datafile=$(realpath "$2")
+    shift 2
+    rest=("$@")
+}
+
 # Moves into a new folder, $work, removed at exit once the program started
 # there last ($pid), if it still runs, is killed. Called after the script
 # has made its arguments' paths full.

@@ -32,19 +32,11 @@
 #   default).
 set -u
 . "$(dirname "$0")/ProcessSamples.sh"
-cores=0,1
-if [ "${1:-}" = --cores ]; then
-    cores=$2
-    shift 2
-fi
-[ $# -ge 2 ] || { echo "usage: $0 [--cores LIST] FARVANE DATAFILE [GAME...]" >&2; exit 2; }
-farvane=$(realpath "$1")
-datafile=$(realpath "$2")
-shift 2
+read_arguments "[--cores LIST] FARVANE DATAFILE [GAME...]" "$@"
 e2e=$(realpath "$(dirname "$0")/../tests/e2e")
 steps=${STEPS:-3600}
 limit=${LIMIT_S:-600}
-games=("$@")
+games=("${rest[@]}")
 if [ ${#games[@]} -eq 0 ]; then
     for live in 300 3000 10000 32000; do games+=("arrays:$live:3" "arrays:$live:0"); done
     games+=(arrays:32000:3:30 arrays:32000:0:30 dispose drop)

@@ -14,14 +14,7 @@
 # Usage: bench/collector_quiet_drop.sh [--cores LIST] FARVANE DATAFILE
 set -u
 . "$(dirname "$0")/ProcessSamples.sh"
-cores=0,1
-if [ "${1:-}" = --cores ]; then
-    cores=$2
-    shift 2
-fi
-[ $# -ge 2 ] || { echo "usage: $0 [--cores LIST] FARVANE DATAFILE" >&2; exit 2; }
-farvane=$(realpath "$1")
-datafile=$(realpath "$2")
+read_arguments "[--cores LIST] FARVANE DATAFILE" "$@"
 template=$(realpath "$(dirname "$0")/../tests/e2e/CollectorQuietDropGame.txt")
 drop=360
 steps=$((drop + 7200))
