@@ -2209,6 +2209,11 @@ TEST_F(GCTest, PacedTicksOweForTheBigBlocksTheGameAllocates)
                 StoreElement(object, "big", kElements - 1, KindValue(KIND_NUMBER, 0));
             }
             GC_Tick();
+            // A game's step leaves the collector thread its batch's time;
+            // ticks back to back on a loaded machine would measure how far
+            // the thread fell behind instead of what the pace owes.
+            while (GCThread_BatchInFlight()) {
+            }
             if (tick >= kTicks / 2)
                 late = std::max(late, static_cast<int64_t>(MemoryManager_HeapBytesInUse()) - before);
         }
