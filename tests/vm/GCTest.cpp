@@ -1208,7 +1208,9 @@ TEST_F(GCTest, GarbageIsFreedWhateverTheGameMakesDuringACollectionSpreadOverTick
         GC_Tick();
         ASSERT_TRUE(GC_CollectionInProgress());
         for (int ticks = 0; GC_CollectionInProgress(); ++ticks) {
-            ASSERT_LT(ticks, 100000);
+            // A collection ends, in ticks that grow with the table's slots:
+            // earlier tests may have left millions of them to walk.
+            ASSERT_LT(ticks, 100000 + ObjectTable.capacity / 16);
             const bool marking = GC.phase == CollectionPhase::Clearing || GC.phase == CollectionPhase::Marking;
             int32_t count = marking ? c.whileMarking : c.afterMarking;
             // The table, as large as earlier tests left it, grows at once.
