@@ -119,8 +119,8 @@ int32_t MarkObject(NBObjectBase* object)
     GCMark_PushObject(object->m_scope);
     int32_t units = 3;
     if (object->m_memberMap != nullptr) {
-        int position = 0;
-        while (ScriptValue** slot = object->m_memberMap->Next(position, nullptr))
+        RobinHoodCursor cursor;
+        while (ScriptValue** slot = object->m_memberMap->IterateNext(cursor, nullptr))
             PushValue(**slot);
         units += object->m_memberMap->Capacity();
     }

@@ -222,6 +222,12 @@ public:
     // use. The returned value stays readable until the next Insert or Init.
     V* IterateNextForFree(int& position, K* outKey)
     {
+        // Past the last entry in use the rest are empty: reading them costs
+        // the cache misses of a larger map for nothing.
+        if (m_count == 0) {
+            position = m_capacity;
+            return nullptr;
+        }
         V* value = Next(position, outKey);
         if (value != nullptr) {
             m_entries[position - 1].hash = 0;
