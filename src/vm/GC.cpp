@@ -96,7 +96,7 @@ bool GC_EndMarking(int64_t deadline)
 
 int64_t GC_TracedSoFar()
 {
-    return GC.mark.markedCount - static_cast<int64_t>(ObjectTable.added - GC.window.addedAtOpen);
+    return GC.mark.markedCount;
 }
 
 void GC_SearchUnreachable(int64_t deadline)

@@ -405,9 +405,8 @@ struct GCState {
     // Units of work of the ticks' collections before the one in the window.
     int64_t unitsBefore = 0;
     // Each generation's live set as its last marking traced it from the
-    // roots and the remembered set (GC.cpp): neither what a dispose method
-    // keeps nor what the game made while it was open (GC_EndMarking); -1
-    // before its first.
+    // roots and the remembered set (GC.cpp): not what a dispose method keeps
+    // (GC_EndMarking); -1 before its first.
     int32_t tracedLive[GC_GENERATION_COUNT] = {-1, -1, -1, -1};
     HeapGoal goal;
     // Every dispose method a collection found has run, and their objects
@@ -486,10 +485,11 @@ void GC_StartCollection();
 // goes on and queues the roots again, for the game has run meanwhile.
 bool GC_EndMarking(int64_t deadline);
 // What the marking under way has traced from the roots and the remembered
-// set: the objects marked, less every object the game made since the
-// collection opened (one made during the marking has its epoch unmarked,
-// like an old one, and the barrier marks it once stored, so its count is the
-// only sign of it).
+// set: the objects marked. An object the game made during the marking counts
+// once the marking reached it (stored where the marking had been, through
+// the barrier): it is as live as the old ones. Taking away every object made
+// since the collection opened, those the marking never reached among them,
+// put a steady game's live set a seventh low, and its heap goal with it.
 int64_t GC_TracedSoFar();
 // Goes on with the search for unreachable objects and then for their dispose
 // methods; once both are done, opens their queuing. Between ticks nothing
