@@ -27,7 +27,7 @@ struct GCPaceParams {
     double firstUnitsPerByte = 1.0 / 16.0;
     int64_t rateHeapFloor = int64_t{4} << 20;
     double dueTicks = 16.0;
-    double dueShareUnits = 131072.0;
+    double dueShareUnits = 65536.0;
     int64_t goalMultiple = 2;
     int64_t heapGoalFloor = int64_t{64} << 20;
     int32_t objectGoalFloor = 65536;
