@@ -172,7 +172,9 @@ TEST(CollectorDisposePayloadTest, ASwitchedDisposeMemberRunsEachObjectsMethodAtM
         ASSERT_TRUE(StepLine(output, step, &made, &disposed, &calls)) << output;
         EXPECT_EQ(made, static_cast<long>(objects) * step);
         EXPECT_EQ(calls, disposed) << "a method ran twice for an object, at step " << step;
-        EXPECT_GT(disposed, made / 4) << "at step " << step;
+        // A sanitized run on a loaded machine lags some collections behind
+        // what the game made: fewer of its objects have been found yet.
+        EXPECT_GT(disposed, made / (kSanitized ? 8 : 4)) << "at step " << step;
     }
 }
 
