@@ -10,7 +10,7 @@
 //   foreign pointer is ever read.
 // - Every heap block handed out is in g_heapBlocks (key: the caller's block)
 //   and its header's size word is counted in g_heapBytesInUse.
-// Both change change only under the manager's lock.
+// Both change only under the manager's lock.
 #include "vm/MemoryManager.h"
 #include "vm/MemoryGrowth.h"
 
@@ -52,6 +52,23 @@ constexpr uint32_t kGuardWord0 = 0xDEADC0DE;
 constexpr uint32_t kGuardWord1 = 0xBAADB00B;
 constexpr size_t kHeaderSize = 32;
 constexpr uint8_t kPageFill = 0x78;
+
+// The link of a free pool element to the next, read and written through the
+// poison the element carries while free.
+void* NextFree(void* element)
+{
+    POOL_UNPOISON(element, sizeof(void*));
+    void* next = *static_cast<void**>(element);
+    POOL_POISON(element, sizeof(void*));
+    return next;
+}
+
+void SetNextFree(void* element, void* next)
+{
+    POOL_UNPOISON(element, sizeof(void*));
+    *static_cast<void**>(element) = next;
+    POOL_POISON(element, sizeof(void*));
+}
 
 // Eight 32-bit words in front of every heap block; words 4-7 are reserved.
 struct HeapHeader {
@@ -521,10 +538,7 @@ int CBucketBase::ValidateImpl(int elementSize, int pageSize)
             abort();
         }
         ++checked;
-        POOL_UNPOISON(element, elementSize);
-        void* next = *static_cast<void**>(element);
-        POOL_POISON(element, elementSize);
-        element = next;
+        element = NextFree(element);
     }
     return checked;
 }
@@ -544,41 +558,32 @@ size_t CBucketBase::GiveBackEmptyPagesImpl(int elementSize, int pageSize)
         return reinterpret_cast<uintptr_t>(element) & ~static_cast<uintptr_t>(pageSize - 1);
     };
     std::unordered_map<uintptr_t, int> freeInPage;
-    for (void* element = m_freeList; element != nullptr;) {
+    for (void* element = m_freeList; element != nullptr; element = NextFree(element))
         ++freeInPage[pageOf(element)];
-        POOL_UNPOISON(element, sizeof(void*));
-        void* next = *static_cast<void**>(element);
-        POOL_POISON(element, sizeof(void*));
-        element = next;
-    }
     const int perPage = ElementsPerPage(elementSize, pageSize);
     const auto empty = [&](uintptr_t page) {
         auto found = freeInPage.find(page);
         return found != freeInPage.end() && found->second == perPage;
     };
     // The free list without the empty pages' elements, in its order.
-    void** link = &m_freeList;
+    void* last = nullptr;
     for (void* element = m_freeList; element != nullptr;) {
-        POOL_UNPOISON(element, sizeof(void*));
-        void* next = *static_cast<void**>(element);
-        POOL_POISON(element, sizeof(void*));
+        void* next = NextFree(element);
         if (empty(pageOf(element))) {
             --m_freeCount;
         } else {
-            if (link != &m_freeList)
-                POOL_UNPOISON(link, sizeof(void*));
-            *link = element;
-            if (link != &m_freeList)
-                POOL_POISON(link, sizeof(void*));
-            link = static_cast<void**>(element);
+            if (last == nullptr)
+                m_freeList = element;
+            else
+                SetNextFree(last, element);
+            last = element;
         }
         element = next;
     }
-    if (link != &m_freeList)
-        POOL_UNPOISON(link, sizeof(void*));
-    *link = nullptr;
-    if (link != &m_freeList)
-        POOL_POISON(link, sizeof(void*));
+    if (last == nullptr)
+        m_freeList = nullptr;
+    else
+        SetNextFree(last, nullptr);
     // The empty pages set aside; their memory but the system page that
     // holds the header goes back.
     const auto systemPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
