@@ -19,7 +19,10 @@ CDS_List* DsList_GetById(int32_t id)
 
 int32_t DsList_Create()
 {
-    return DsLists.Store(new CDS_List());
+    const int32_t id = DsList_AllocId();
+    if (id >= 0)
+        DsLists.slots[id] = new CDS_List();
+    return id;
 }
 
 void DsList_Destroy(int32_t id)

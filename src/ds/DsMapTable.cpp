@@ -70,7 +70,7 @@ int32_t DsMap_CreateWithEntries(int32_t count, ...)
     }
     va_end(entries);
     DsMutexGuard lock;
-    const int32_t id = DsMaps.AllocId();
+    const int32_t id = DsMap_AllocId();
     if (id < 0) {
         delete map;
         return -1;

@@ -266,9 +266,9 @@ struct ValueBlock {
         if (values == nullptr)
             return false;
         for (int64_t i = 0; i < n; ++i) {
-            const bool ok = ReadValueAt(&values[i], stream, layout, 0);
+            const bool ok = DsStream_ReadValue(&values[i], stream, layout);
             ++count;
-            if (!ok || stream->Bad())
+            if (!ok)
                 return false;
         }
         return true;
