@@ -1,6 +1,6 @@
 // The memory manager: block pools, the page table that finds a pool block's
-// owner, heap blocks behind a guarded header, and the allocation-failure
-// path.
+// owner, heap blocks behind a guarded header, aligned blocks, and the
+// allocation-failure path.
 //
 // Invariants:
 // - Every pool page is aligned to its own size, a power of two. Every
@@ -10,7 +10,12 @@
 //   foreign pointer is ever read.
 // - Every heap block handed out is in g_heapBlocks (key: the caller's block)
 //   and its header's size word is counted in g_heapBytesInUse.
-// Both change only under the manager's lock.
+// - Every block MemAllocAligned handed out is in g_alignedBlocks (key: the
+//   aligned start, value: the heap block under it, the same address when
+//   the start did not have to move). A moved start carries the marker words
+//   in front of it; the record, not the marker, tells an aligned block from
+//   a foreign pointer, whose words in front may not be read.
+// All of them change only under the manager's lock.
 #include "vm/MemoryManager.h"
 #include "vm/MemoryGrowth.h"
 
@@ -51,6 +56,10 @@ namespace {
 constexpr uint32_t kGuardWord0 = 0xDEADC0DE;
 constexpr uint32_t kGuardWord1 = 0xBAADB00B;
 constexpr size_t kHeaderSize = 32;
+// The two words in front of an aligned start that had to move: the marker,
+// then the distance from the heap block under it with this bit set.
+constexpr uint32_t kAlignedMarker = 0x1234ABCD;
+constexpr uint32_t kAlignedDistanceBit = 0x80000000u;
 constexpr uint8_t kPageFill = 0x78;
 
 // The link of a free pool element to the next, read and written through the
@@ -240,6 +249,11 @@ std::unordered_set<const void*>& HeapBlocks()
     static auto* blocks = new std::unordered_set<const void*>();
     return *blocks;
 }
+std::unordered_map<const void*, void*>& AlignedBlocks()
+{
+    static auto* blocks = new std::unordered_map<const void*, void*>();
+    return *blocks;
+}
 
 // The manager's pools: one a size class, and the 16384-byte pool.
 template <size_t C>
@@ -426,6 +440,36 @@ void* Alloc_Core(size_t size)
     if (void* pooled = Pools_Alloc(size))
         return pooled;
     return Heap_Alloc(size);
+}
+
+// The heap block under an aligned block, lock held; null for every other
+// block.
+void* AlignedBlock_Underlying(const void* block)
+{
+    auto found = AlignedBlocks().find(block);
+    return found != AlignedBlocks().end() ? found->second : nullptr;
+}
+
+// The heap block a caller's block stands on, lock held: itself, or the one
+// under an aligned block. Null for pool and foreign blocks.
+const void* OwnedHeapBlock(const void* block)
+{
+    if (HeapBlocks().count(block) != 0)
+        return block;
+    return AlignedBlock_Underlying(block);
+}
+
+// Realloc of an aligned block, lock held: its usable part ends where the
+// heap block under it ends. It stays where it is when that is enough and
+// never moves, since a moved copy would lose the alignment.
+void* AlignedBlock_Realloc(void* block, const void* underlying, size_t size)
+{
+    const size_t distance = static_cast<const char*>(block) - static_cast<const char*>(underlying);
+    const size_t usable = HeaderOf(underlying)->size - distance;
+    if (usable >= size)
+        return block;
+    DebugConsole->Output("MemRealloc: an aligned block cannot grow (%zu to %zu bytes)\n", usable, size);
+    return nullptr;
 }
 
 void Heap_Free(const void* heapBlock)
@@ -723,6 +767,11 @@ void MemFree(void* block)
                 return;
         }
     }
+    if (void* underlying = AlignedBlock_Underlying(block)) {
+        AlignedBlocks().erase(block);
+        Heap_Free(underlying);
+        return;
+    }
     if (HeapBlocks().count(block) != 0) {
         Heap_Free(block);
         return;
@@ -742,6 +791,8 @@ void* Realloc(void* block, size_t size, const char* file, int line, bool clear)
     CBucketBase* owner = g_poolsSetUp ? PageTable_Find(block) : nullptr;
     if (owner != nullptr) {
         oldSize = owner->ElementSize();
+    } else if (void* underlying = AlignedBlock_Underlying(block)) {
+        return AlignedBlock_Realloc(block, underlying, size);
     } else if (HeapBlocks().count(block) != 0) {
         void* grown = Heap_Grow(block, size, clear);
         if (grown == nullptr) {
@@ -775,12 +826,40 @@ void* MemReallocUncleared(void* block, size_t size, const char* file, int line)
     return Realloc(block, size, file, line, false);
 }
 
+void* MemAllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear)
+{
+    (void)file;
+    (void)line;
+    if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment - 1 > SIZE_MAX - size)
+        return nullptr;
+    ManagerGuard guard(ManagerLock());
+    // From the heap even where a pool serves the size: the block must carry
+    // the header to be owned, and a pool cannot take an element back from a
+    // start moved into it.
+    void* underlying = Heap_Alloc(size + alignment - 1);
+    if (underlying == nullptr)
+        return nullptr;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(underlying);
+    const uintptr_t start = (base + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
+    if (start != base) {
+        // The heap block is aligned to 8 bytes at least, so a moved start
+        // lies 8 bytes in at least and the marker words are the block's own.
+        auto* words = reinterpret_cast<uint32_t*>(start) - 2;
+        words[0] = kAlignedMarker;
+        words[1] = static_cast<uint32_t>(start - base) | kAlignedDistanceBit;
+    }
+    AlignedBlocks().emplace(reinterpret_cast<void*>(start), underlying);
+    if (clear)
+        memset(reinterpret_cast<void*>(start), 0, size);
+    return reinterpret_cast<void*>(start);
+}
+
 bool MemIsOwned(const void* block)
 {
     if (block == nullptr)
         return false;
     ManagerGuard guard(ManagerLock());
-    return HeapBlocks().count(block) != 0;
+    return OwnedHeapBlock(block) != nullptr;
 }
 
 bool MemIsManaged(const void* block)
@@ -797,7 +876,7 @@ bool MemIsManaged(const void* block)
             return offset >= first && (offset - first) % static_cast<uintptr_t>(size) == 0;
         }
     }
-    return HeapBlocks().count(block) != 0;
+    return OwnedHeapBlock(block) != nullptr;
 }
 
 void MemoryManager_Init()

@@ -1,9 +1,9 @@
 // The engine's memory manager. Every allocation of the engine's own data goes
-// through MemAlloc / MemFree / MemRealloc with the calling source position.
-// Once MemoryManager_Init has switched the pools on, blocks of up to 512
-// bytes and of exactly 16384 bytes come from fixed-size pools (CBucket);
-// every other block comes from the system heap behind a 32-byte header that
-// carries two guard words.
+// through MemAlloc / MemFree / MemRealloc / MemAllocAligned with the calling
+// source position. Once MemoryManager_Init has switched the pools on, blocks
+// of up to 512 bytes and of exactly 16384 bytes come from fixed-size pools
+// (CBucket); every other block comes from the system heap behind a 32-byte
+// header that carries two guard words.
 //
 // The small blocks' pools are sized in steps of 8 bytes up to 64 and four
 // steps a doubling above (80, 96, 112, 128, 160, ... 512), so that a block
@@ -23,6 +23,13 @@
 void* MemAlloc(size_t size, const char* file, int line, bool clear);
 void MemFree(void* block);
 void* MemRealloc(void* block, size_t size, const char* file, int line);
+// A block of size bytes whose start is a multiple of alignment (a power of
+// two; any other alignment gives null), freed with MemFree. Size 0 gives
+// null; so does a failed allocation, which is not handed to the failure
+// report. MemRealloc keeps such a block where it is when it holds the size
+// asked for and refuses (null, the block kept) to grow it: a moved copy
+// would lose the alignment.
+void* MemAllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear);
 
 // MemRealloc on the block held in a pointer variable, storing the result back
 // (the variable keeps the old block when the allocation failed, and the
@@ -36,11 +43,11 @@ T* MemReallocPtr(T*& block, size_t size, const char* file, int line)
     return static_cast<T*>(grown);
 }
 
-// True for blocks this manager took from the system heap; false for null,
-// pool blocks and foreign blocks.
+// True for blocks this manager took from the system heap (directly or
+// through MemAllocAligned); false for null, pool blocks and foreign blocks.
 bool MemIsOwned(const void* block);
 // True for every block the manager handed out and MemFree takes back as its
-// own: pool elements as well as heap blocks. Tables that mix
+// own: pool elements as well as heap and aligned blocks. Tables that mix
 // their own blocks with pointers into other memory free by this test.
 bool MemIsManaged(const void* block);
 

@@ -29,6 +29,7 @@ bool IsAligned(const void* p, uintptr_t alignment)
 TEST(MemoryManager, ZeroSizeAndNull)
 {
     EXPECT_EQ(MemAlloc(0, __FILE__, __LINE__, true), nullptr);
+    EXPECT_EQ(MemAllocAligned(0, 16, __FILE__, __LINE__, true), nullptr);
     MemFree(nullptr);
     EXPECT_FALSE(MemIsOwned(nullptr));
 }
@@ -136,14 +137,16 @@ TEST(MemoryManager, OwnedAndManagedBlocks)
     // but no block starts there.
     auto* pooled160 = static_cast<char*>(MEM_ALLOC(160));
     auto* heap = static_cast<char*>(MEM_ALLOC(1000));
+    auto* aligned = static_cast<char*>(MemAllocAligned(64, 256, __FILE__, __LINE__, false));
     void* foreign = malloc(32);
     struct Case {
         const void* block;
         bool owned;
         bool managed;
     } cases[] = {
-        {pooled, false, true}, {pooled + 8, false, false}, {pooled160, false, true}, {pooled160 + 32, false, false},
-        {heap, true, true},    {heap + 8, false, false},   {foreign, false, false},
+        {pooled, false, true},          {pooled + 8, false, false},  {pooled160, false, true},
+        {pooled160 + 32, false, false}, {heap, true, true},          {heap + 8, false, false},
+        {aligned, true, true},          {aligned + 8, false, false}, {foreign, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MemIsOwned(c.block), c.owned) << (&c - cases);
@@ -152,6 +155,7 @@ TEST(MemoryManager, OwnedAndManagedBlocks)
     MemFree(pooled);
     MemFree(pooled160);
     MemFree(heap);
+    MemFree(aligned);
     free(foreign);
 }
 
@@ -317,6 +321,74 @@ TEST(MemoryManager, FailedAllocationIsHandedToTheServicesReport)
     EXPECT_EQ(block[999], 'z');
     MemFree(block);
     g_VmServices.allocationFailed = VmServices().allocationFailed;
+}
+
+// An aligned block takes size + alignment - 1 bytes from the heap, whatever
+// its size class, and starts at a multiple of the alignment; a start that had
+// to move is marked with the distance back to the heap block under it. It is
+// owned and freed whole. A size of 0, an alignment that is not a power of two
+// and a failed allocation give null, without the failure report.
+TEST(MemoryManager, AlignedBlocks)
+{
+    MemoryManager_Init();
+    g_VmServices.allocationFailed = [](const char* text, int fatal) {
+        g_failureText = text;
+        g_failureFatal = fatal;
+    };
+    g_failureText.clear();
+    struct Case {
+        size_t size;
+        size_t alignment;
+        bool given;
+    } cases[] = {
+        {100, 128, true},   {1, 1, true},      {40, 64, true},           {100, 8, true},
+        {5000, 4096, true}, {16384, 16, true}, {100, 65536, true},       {0, 128, false},
+        {100, 0, false},    {100, 24, false},  {0xFFFFFFF0u, 16, false}, {16, size_t(1) << 63, false},
+    };
+    int marked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " aligned to " << c.alignment);
+        const uint64_t before = MemoryManager_HeapBytesInUse();
+        auto* block = static_cast<unsigned char*>(MemAllocAligned(c.size, c.alignment, __FILE__, __LINE__, true));
+        if (!c.given) {
+            EXPECT_EQ(block, nullptr);
+            continue;
+        }
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(IsAligned(block, c.alignment));
+        EXPECT_TRUE(MemIsOwned(block));
+        EXPECT_EQ(MemoryManager_HeapBytesInUse(), before + c.size + c.alignment - 1);
+        EXPECT_EQ(std::count(block, block + c.size, 0), static_cast<long>(c.size)) << "cleared";
+        uint32_t words[2];
+        memcpy(words, block - sizeof words, sizeof words);
+        if (words[0] == 0x1234ABCDu) {
+            ++marked;
+            const uint32_t distance = words[1] & 0x7FFFFFFFu;
+            EXPECT_NE(words[1] & 0x80000000u, 0u);
+            EXPECT_GT(distance, 0u);
+            EXPECT_LT(distance, c.alignment);
+            EXPECT_TRUE(MemIsOwned(block - distance)) << "the marked distance leads to the heap block";
+        }
+        MemFree(block);
+        EXPECT_EQ(MemoryManager_HeapBytesInUse(), before) << "freed whole";
+    }
+    EXPECT_GT(marked, 0) << "some start had to move";
+    EXPECT_EQ(g_failureText, "");
+    g_VmServices.allocationFailed = VmServices().allocationFailed;
+}
+
+// An aligned block keeps its place when asked for no more than it holds, but
+// it never moves: a moved copy would lose its alignment.
+TEST(MemoryManager, ReallocOfAnAlignedBlockNeverLosesIt)
+{
+    MemoryManager_Init();
+    auto* block = static_cast<unsigned char*>(MemAllocAligned(100, 128, __FILE__, __LINE__, false));
+    memset(block, 0x5A, 100);
+    EXPECT_EQ(MEM_REALLOC(block, 50), block);
+    EXPECT_EQ(MEM_REALLOC(block, 100), block);
+    EXPECT_EQ(MEM_REALLOC(block, 100000), nullptr);
+    EXPECT_EQ(std::count(block, block + 100, 0x5A), 100);
+    MemFree(block);
 }
 
 TEST(MemoryManager, BlocksOfManyPagesAreFoundByTheirAddress)
