@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
@@ -56,7 +57,7 @@ bool FromMap(JsonConversion* conversion, int32_t mapId, json_object** json)
         return true;
     if (!JSONText_Enter(conversion))
         return false;
-    json_object* object = json_object_new_object();
+    JsonHeld object(json_object_new_object());
     bool ok = true;
     for (CDS_MapNode* node = map->FirstNode(); ok && node != nullptr; node = map->NextNode(node)) {
         const ScriptValue& key = node->entry.key;
@@ -71,9 +72,9 @@ bool FromMap(JsonConversion* conversion, int32_t mapId, json_object** json)
         // Keys of other kinds (and strings without text) have no name.
         json_object* member = nullptr;
         if (name != nullptr && (ok = FromMember(conversion, &node->entry.value, &member)))
-            json_object_object_add(object, name, member);
+            json_object_object_add(object.get(), name, member);
     }
-    return JSONText_Finish(conversion, ok, object, json);
+    return JSONText_Finish(conversion, ok, std::move(object), json);
 }
 
 // The JSON array of the list's values in list order, as FromMap.
@@ -86,15 +87,15 @@ bool FromList(JsonConversion* conversion, int32_t listId, json_object** json)
         return true;
     if (!JSONText_Enter(conversion))
         return false;
-    json_object* array = json_object_new_array();
+    JsonHeld array(json_object_new_array());
     bool ok = true;
     ScriptValue scratch;
     for (int32_t i = 0; ok && i < list->Size(); ++i) {
         json_object* element = nullptr;
         if ((ok = FromMember(conversion, list->PeekItem(i, &scratch), &element)))
-            json_object_array_add(array, element);
+            json_object_array_add(array.get(), element);
     }
-    return JSONText_Finish(conversion, ok, array, json);
+    return JSONText_Finish(conversion, ok, std::move(array), json);
 }
 
 // A plain value (null, boolean, number, string) into out, released first.

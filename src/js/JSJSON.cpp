@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "js/JSArrayObject.h"
 #include "js/JSCall.h"
@@ -32,7 +33,7 @@ json_object* JS_ObjectToJson(JsonConversion* conversion, const ScriptValue* valu
     if (!JSONText_Enter(conversion))
         return nullptr;
     conversion->converting.push_back(object);
-    json_object* json = json_object_new_object();
+    JsonHeld json(json_object_new_object());
     JSPropertyIterator names(object);
     ScriptValue name;
     bool ok = true;
@@ -43,16 +44,13 @@ json_object* JS_ObjectToJson(JsonConversion* conversion, const ScriptValue* valu
         json_object* member = nullptr;
         ok = Json_FromValue(conversion, &property, &member);
         if (ok)
-            json_object_object_add(json, key != nullptr ? key : "", member);
+            json_object_object_add(json.get(), key != nullptr ? key : "", member);
         ReleaseValue(&name);
     }
     conversion->converting.pop_back();
-    JSONText_Leave(conversion);
-    if (!ok) {
-        json_object_put(json);
-        return nullptr;
-    }
-    return json;
+    json_object* made = nullptr;
+    JSONText_Finish(conversion, ok, std::move(json), &made);
+    return made;
 }
 
 void JS_ValueFromJson(json_object* json, ScriptValue* result)

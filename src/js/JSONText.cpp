@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "js/JSException.h"
@@ -147,7 +148,7 @@ bool FromArray(JsonConversion* conversion, const ScriptValue* value, json_object
 {
     if (!JSONText_Enter(conversion))
         return false;
-    json_object* array = json_object_new_array();
+    JsonHeld array(json_object_new_array());
     const ScriptArray* record = value->arr;
     bool ok = true;
     for (int32_t row = 0; ok && record != nullptr && row < record->rowCount; ++row) {
@@ -155,10 +156,10 @@ bool FromArray(JsonConversion* conversion, const ScriptValue* value, json_object
         for (int32_t column = 0; ok && column < cells.length; ++column) {
             json_object* element = nullptr;
             if ((ok = Json_FromValue(conversion, &cells.values[column], &element)))
-                json_object_array_add(array, element);
+                json_object_array_add(array.get(), element);
         }
     }
-    return JSONText_Finish(conversion, ok, array, json);
+    return JSONText_Finish(conversion, ok, std::move(array), json);
 }
 
 }  // namespace
@@ -201,14 +202,12 @@ void JSONText_Leave(JsonConversion* conversion)
     --conversion->depth;
 }
 
-bool JSONText_Finish(JsonConversion* conversion, bool ok, json_object* made, json_object** json)
+bool JSONText_Finish(JsonConversion* conversion, bool ok, JsonHeld made, json_object** json)
 {
     JSONText_Leave(conversion);
-    if (!ok) {
-        json_object_put(made);
+    if (!ok)
         return false;
-    }
-    *json = made;
+    *json = made.release();
     return true;
 }
 

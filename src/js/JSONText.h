@@ -27,6 +27,7 @@
 #include <json-c/json_tokener.h>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "vm/ScriptValue.h"
@@ -57,10 +58,16 @@ bool Json_FromValue(JsonConversion* conversion, const ScriptValue* value, json_o
 // matched by one JSONText_Leave.
 bool JSONText_Enter(JsonConversion* conversion);
 void JSONText_Leave(JsonConversion* conversion);
+// A container being written, held so that a fatal error's unwind through the
+// walk releases it with the members added so far.
+struct JsonRelease {
+    void operator()(json_object* json) const { json_object_put(json); }
+};
+using JsonHeld = std::unique_ptr<json_object, JsonRelease>;
 // Ends a container entered with JSONText_Enter: leaves its level, then hands
 // the container made over in *json when ok, or releases it when a member was
 // refused (nothing made). Returns ok.
-bool JSONText_Finish(JsonConversion* conversion, bool ok, json_object* made, json_object** json);
+bool JSONText_Finish(JsonConversion* conversion, bool ok, JsonHeld made, json_object** json);
 // Raises the TypeError of a structure nested too deep for JSON.
 void JSONText_ThrowTooDeep();
 // json_tokener_parse_ex of the first `length` bytes of text (a tokener of

@@ -6,7 +6,9 @@
 # fails fatally (a built-in's argument, an unset variable read, an uncaught
 # throw, a member of undefined read with nothing to catch it, a for-in loop
 # over no object, runs nested until the native stack runs out, a built-in's
-# argument in events nested as deep as they may go), and a normal end
+# argument in events nested as deep as they may go, the JSON text of a map
+# that reaches itself through a reused id, refused half written), and a
+# normal end
 # (game_end) to hold them against. Every game has an open text
 # file and an INI file, and surfaces set as nested draw targets and as an
 # extra target, when the error or the end comes.
@@ -39,6 +41,7 @@ rows=(
     "v2_gc_draw_argument            2 1 draw   argument alone    1"
     "v2_gc_create_forin             2 1 create forin    alone    1"
     "v2_gc_create_overflow          2 1 create overflow alone    1"
+    "v2_gc_step_json                2 1 step   json     alone    1"
     "v2_gc_create_end               2 1 create end      alone    0"
     "launched_v1_create_throw       1 0 create throw    launched 1"
     "launched_v1_step_argument      1 0 step   argument launched 1"
@@ -64,6 +67,7 @@ declare -A message=(
     ["unset 1"]="Unable to find a handler for exception ReferenceError"
     [throw]="Unable to find a handler for exception thrown"
     [member]="Unable to find a handler for exception TypeError"
+    [json]="Unable to find a handler for exception TypeError"
     [forin]="For-in loop stack inbalance"
     [overflow]="Stack overflow detected - rec"
     [deep]="abs argument 1 incorrect type (array) expecting a Number"
@@ -91,6 +95,32 @@ declare -A failing=(
     add.v.v mode=1
     popz.v'
     [unset]='    push.v self.never_set
+    popz.v'
+    # a marks c; c goes and b takes its id; b takes a as its child;
+    # json_encode(a) goes round until it is too deep, its text half built.
+    [json]='    call.i ds_map_create 0
+    pop.v.v self.a
+    call.i ds_map_create 0
+    pop.v.v self.c
+    push.v self.c
+    push.s "k"
+    conv.s.v
+    push.v self.a
+    call.i ds_map_add_map 3
+    popz.v
+    push.v self.c
+    call.i ds_map_destroy 1
+    popz.v
+    call.i ds_map_create 0
+    pop.v.v self.b
+    push.v self.a
+    push.s "x"
+    conv.s.v
+    push.v self.b
+    call.i ds_map_add_map 3
+    popz.v
+    push.v self.a
+    call.i json_encode 1
     popz.v'
     # rec(): rec calls [0].forEach(rec), each call a run nested deeper on
     # the native stack.

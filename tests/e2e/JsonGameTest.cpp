@@ -7,8 +7,9 @@
 // read back; maps that come back from JSON text, a secure save or a map's
 // text iterating as the map they came from; a deep chain of maps built,
 // read back level by level and freed; and a chain whose levels took their
-// own children out again, destroyed, the children whole after it, and a
-// mark whose list is gone written null.
+// own children out again, destroyed, the children whole after it, a
+// mark whose list is gone written null, and a map that reaches itself
+// through a mark whose map is gone and whose id a new map took.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -403,6 +404,34 @@ TEST(JsonGame, AChainDestroyedLeavesTheChildrenItsLevelsTookOutWhole)
               (std::vector<std::string>{"0", "0", std::to_string(orphans),
                                         "{ \"l\": [ 1.000000 ], \"level\": 1.000000 }", "{ \"gone\": null }", "done"}));
     EXPECT_EQ(output.find("does not exist"), std::string::npos) << output;
+}
+
+// A mark names whatever map holds its id: null once the map is gone, the
+// new map once one takes the id. Ownership does not follow the id, so the
+// new map may take the marking map as its child, and the text of either is
+// then refused as nested too deep. Destroying the new map takes its child
+// with it and nothing else.
+TEST(JsonGame, AMapReachingItselfThroughAReusedIdIsRefusedWithAnErrorTheGameCatches)
+{
+    const std::string encodeA = "    push.v local.a\n    call.i json_encode 1\n";
+    const std::string body =
+        "    call.i ds_map_create 0\n    pop.v.v local.a\n    call.i ds_map_create 0\n    pop.v.v local.c\n"
+        "    push.v local.c\n" +
+        Text("k") + "    push.v local.a\n    call.i ds_map_add_map 3\n    popz.v\n" +
+        "    push.v local.c\n    call.i ds_map_destroy 1\n    popz.v\n" + encodeA + kSay +
+        "    call.i ds_map_create 0\n    pop.v.v local.b\n" + encodeA + kSay + "    push.v local.a\n" + Text("x") +
+        "    push.v local.b\n    call.i ds_map_add_map 3\n    popz.v\n" + Try("cycle", encodeA + "    popz.v\n") +
+        "    push.v local.b\n    call.i ds_map_destroy 1\n    popz.v\n" +
+        "    push.i 1\n    conv.i.v\n    push.v local.a\n    call.i ds_exists 2\n" + kSay;
+    const std::string output = SayGame_Run(SayGame_Game("Json", true, kScripts, kNames, body));
+    std::string missing;
+    EXPECT_TRUE(InOrder(output,
+                        {"<{ \"k\": null }>", "<{ \"k\": { } }>",
+                         "<TypeError: JSON cannot hold a structure nested this deep", "<0>", "<done>"},
+                        &missing))
+        << missing << "\n"
+        << output;
+    EXPECT_EQ(output.find("not reached"), std::string::npos) << output;
 }
 
 }  // namespace
