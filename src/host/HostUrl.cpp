@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstring>
 #include <strings.h>
 #include <thread>
@@ -24,7 +25,9 @@ bool SpawnDetached(const char* const* argv)
         return false;
     std::thread([pid] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        // An end signal interrupts the wait; the child is still reaped.
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }).detach();
     return true;
 }
