@@ -32,7 +32,7 @@ public:
         m_object = Object_Add();
         CObject* object = ObjectIndexMap_Find(m_object);
         if (inPair)
-            object->m_flags |= OBJECT_FLAG_IN_COLLISION_PAIR;
+            object->m_flags |= GAME_OBJECT_FLAG_IN_COLLISION_PAIR;
         m_sprite = Sprite_AddEmpty();
         CSprite* sprite = Sprite_Get(m_sprite);
         sprite->bboxRight = sprite->bboxBottom = 15;

@@ -133,13 +133,13 @@ bool ReadObject(const DataReader& reader, uint32_t record, CObject* object)
     object->m_spriteIndex =
         ((sprite >> 28) & 7) == 0 ? static_cast<int32_t>(sprite & 0x7FFFFFFF) : static_cast<int32_t>(sprite);
     // Collisions are on until object_set_collisions turns them off.
-    uint32_t flags = OBJECT_FLAG_COLLISIONS;
+    uint32_t flags = GAME_OBJECT_FLAG_COLLISIONS;
     if (DataReader::RawU32(record + 8) != 0)
-        flags |= OBJECT_FLAG_VISIBLE;
+        flags |= GAME_OBJECT_FLAG_VISIBLE;
     if (DataReader::RawU32(record + 12) != 0)
-        flags |= OBJECT_FLAG_SOLID;
+        flags |= GAME_OBJECT_FLAG_SOLID;
     if (DataReader::RawU32(record + 20) != 0)
-        flags |= OBJECT_FLAG_PERSISTENT;
+        flags |= GAME_OBJECT_FLAG_PERSISTENT;
     object->m_flags = flags;
     object->m_depth = DataReader::RawI32(record + 16);
     const int32_t parent = DataReader::RawI32(record + 24);
@@ -243,7 +243,7 @@ int32_t Object_Add()
     char name[32];
     snprintf(name, sizeof name, "__newobject%d", index);
     auto* object = new CObject(index, name);
-    object->m_flags = OBJECT_FLAG_VISIBLE | OBJECT_FLAG_COLLISIONS;
+    object->m_flags = GAME_OBJECT_FLAG_VISIBLE | GAME_OBJECT_FLAG_COLLISIONS;
     ObjectIndexMap.Insert(index, object);
     s_objectCount = index + 1;
     return index;

@@ -153,9 +153,9 @@ void ObjectSection(DebugPacketWriter& out)
             ++objects;
             out.U32(static_cast<uint32_t>(object->m_index));
             uint32_t flags = 0;
-            flags |= (object->m_flags & OBJECT_FLAG_VISIBLE) != 0 ? 1u : 0u;
-            flags |= (object->m_flags & OBJECT_FLAG_SOLID) != 0 ? 2u : 0u;
-            flags |= (object->m_flags & OBJECT_FLAG_PERSISTENT) != 0 ? 4u : 0u;
+            flags |= (object->m_flags & GAME_OBJECT_FLAG_VISIBLE) != 0 ? 1u : 0u;
+            flags |= (object->m_flags & GAME_OBJECT_FLAG_SOLID) != 0 ? 2u : 0u;
+            flags |= (object->m_flags & GAME_OBJECT_FLAG_PERSISTENT) != 0 ? 4u : 0u;
             out.U32(flags);
             out.U32(static_cast<uint32_t>(object->m_spriteIndex));
             out.U32(static_cast<uint32_t>(object->m_maskIndex));

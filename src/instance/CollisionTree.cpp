@@ -99,7 +99,7 @@ InstanceTree& Tree()
 
 bool InPairOrQueried(const CObject* object)
 {
-    return (object->m_flags & (OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED)) != 0;
+    return (object->m_flags & (GAME_OBJECT_FLAG_IN_COLLISION_PAIR | GAME_OBJECT_FLAG_QUERIED)) != 0;
 }
 
 bool HasCollisionEvent(const CObject* a, const CObject* b)
@@ -223,7 +223,7 @@ InstanceTree* CollisionTree_Get()
 bool CollisionTree_TakesPart(const CInstance* instance)
 {
     const CObject* object = instance->m_object;
-    if (!instance->m_inCollisionWorld || object == nullptr || (object->m_flags & OBJECT_FLAG_COLLISIONS) == 0)
+    if (!instance->m_inCollisionWorld || object == nullptr || (object->m_flags & GAME_OBJECT_FLAG_COLLISIONS) == 0)
         return false;
     return CollisionTree_AllObjects || InPairOrQueried(object) || IsSolid(instance);
 }
@@ -285,7 +285,7 @@ void CollisionTree_QueueUpdate(CInstance* instance)
 void CollisionTree_QueueCandidate(CInstance* instance)
 {
     if (!CollisionTree_InUse() || instance->m_object == nullptr ||
-        (instance->m_object->m_flags & OBJECT_FLAG_IN_COLLISION_PAIR) == 0)
+        (instance->m_object->m_flags & GAME_OBJECT_FLAG_IN_COLLISION_PAIR) == 0)
         return;
     PushFront(s_candidates, instance);
 }
@@ -327,7 +327,7 @@ void CollisionTree_Rebuild(bool clearMarks)
     if (clearMarks) {
         for (int32_t index = 0; index < Object_Count(); ++index) {
             if (CObject* object = ObjectIndexMap_Find(index))
-                object->m_flags &= ~OBJECT_FLAG_QUERIED;
+                object->m_flags &= ~GAME_OBJECT_FLAG_QUERIED;
         }
     }
     for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr; instance = instance->m_nextInRoom)
@@ -337,7 +337,7 @@ void CollisionTree_Rebuild(bool clearMarks)
         instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
         CollisionTree_QueueUpdate(instance);
         if (!instance->IsActive() || instance->m_object == nullptr ||
-            (instance->m_object->m_flags & OBJECT_FLAG_COLLISIONS) == 0)
+            (instance->m_object->m_flags & GAME_OBJECT_FLAG_COLLISIONS) == 0)
             continue;
         Compute_BoundingBox(instance, true);
     }

@@ -46,9 +46,10 @@ QueryPath CollisionQuery_Prepare(int32_t target)
             CollisionTree_AllObjects = true;
             for (int32_t index = 0; index < Object_Count(); ++index) {
                 CObject* object = ObjectIndexMap_Find(index);
-                if (object == nullptr || (object->m_flags & (OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED)) != 0)
+                if (object == nullptr ||
+                    (object->m_flags & (GAME_OBJECT_FLAG_IN_COLLISION_PAIR | GAME_OBJECT_FLAG_QUERIED)) != 0)
                     continue;
-                object->m_flags |= OBJECT_FLAG_QUERIED;
+                object->m_flags |= GAME_OBJECT_FLAG_QUERIED;
                 InsertLiveInstances(object->m_instances, true);
             }
         }
@@ -62,7 +63,8 @@ QueryPath CollisionQuery_Prepare(int32_t target)
     // An object with fewer instances than the tree is deep is walked.
     if (tree != nullptr && object->m_withInstances.Count() < tree->Root()->level)
         return QueryPath::Walk;
-    if ((object->m_flags & (OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED)) == 0 && !CollisionTree_AllObjects) {
+    if ((object->m_flags & (GAME_OBJECT_FLAG_IN_COLLISION_PAIR | GAME_OBJECT_FLAG_QUERIED)) == 0 &&
+        !CollisionTree_AllObjects) {
         object->MarkCollisionQueried();
         InsertLiveInstances(object->m_withInstances, false);
     }

@@ -26,11 +26,11 @@ void TakeObjectFlags(CInstance* instance, const CObject* object)
 {
     constexpr uint32_t taken = INSTANCE_SOLID | INSTANCE_VISIBLE | INSTANCE_PERSISTENT;
     instance->m_instanceFlags &= ~taken;
-    if ((object->m_flags & OBJECT_FLAG_SOLID) != 0)
+    if ((object->m_flags & GAME_OBJECT_FLAG_SOLID) != 0)
         instance->m_instanceFlags |= INSTANCE_SOLID | INSTANCE_BBOX_DIRTY;
-    if ((object->m_flags & OBJECT_FLAG_VISIBLE) != 0)
+    if ((object->m_flags & GAME_OBJECT_FLAG_VISIBLE) != 0)
         instance->m_instanceFlags |= INSTANCE_VISIBLE;
-    if ((object->m_flags & OBJECT_FLAG_PERSISTENT) != 0)
+    if ((object->m_flags & GAME_OBJECT_FLAG_PERSISTENT) != 0)
         instance->m_instanceFlags |= INSTANCE_PERSISTENT;
 }
 

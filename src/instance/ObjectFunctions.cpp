@@ -215,8 +215,8 @@ void ObjectFunctions_Register(bool version2)
         {"object_exists", F_ObjectExists, 1, 0},
         {"object_get_name", F_ObjectGetName, 1, 0},
         {"object_get_sprite", F_ObjectGetField<&CObject::m_spriteIndex>, 1, 0},
-        {"object_get_solid", F_ObjectGetFlag<OBJECT_FLAG_SOLID>, 1, 0},
-        {"object_get_visible", F_ObjectGetFlag<OBJECT_FLAG_VISIBLE>, 1, 0},
+        {"object_get_solid", F_ObjectGetFlag<GAME_OBJECT_FLAG_SOLID>, 1, 0},
+        {"object_get_visible", F_ObjectGetFlag<GAME_OBJECT_FLAG_VISIBLE>, 1, 0},
     };
     BuiltinFunction_RegisterRows(kRows);
     if (!version2) {
@@ -227,18 +227,18 @@ void ObjectFunctions_Register(bool version2)
         BuiltinFunction_RegisterRows(kVersion1Depth);
     }
     static const BuiltinRow kMore[] = {
-        {"object_get_persistent", F_ObjectGetFlag<OBJECT_FLAG_PERSISTENT>, 1, 0},
+        {"object_get_persistent", F_ObjectGetFlag<GAME_OBJECT_FLAG_PERSISTENT>, 1, 0},
         {"object_get_mask", F_ObjectGetField<&CObject::m_maskIndex>, 1, 0},
         {"object_get_parent", F_ObjectGetField<&CObject::m_parentIndex>, 1, 0},
         {"object_get_physics", F_ObjectGetPhysics, 1, 0},
         {"object_is_ancestor", F_ObjectIsAncestor, 2, 0},
         {"object_set_sprite", F_ObjectSetField<&CObject::m_spriteIndex>, 2, 1},
-        {"object_set_solid", F_ObjectSetFlag<OBJECT_FLAG_SOLID>, 2, 1},
-        {"object_set_visible", F_ObjectSetFlag<OBJECT_FLAG_VISIBLE>, 2, 1},
-        {"object_set_persistent", F_ObjectSetFlag<OBJECT_FLAG_PERSISTENT>, 2, 1},
+        {"object_set_solid", F_ObjectSetFlag<GAME_OBJECT_FLAG_SOLID>, 2, 1},
+        {"object_set_visible", F_ObjectSetFlag<GAME_OBJECT_FLAG_VISIBLE>, 2, 1},
+        {"object_set_persistent", F_ObjectSetFlag<GAME_OBJECT_FLAG_PERSISTENT>, 2, 1},
         {"object_set_mask", F_ObjectSetField<&CObject::m_maskIndex>, 2, 1},
         {"object_set_parent", F_ObjectSetParent, 2, 1},
-        {"object_set_collisions", F_ObjectSetFlag<OBJECT_FLAG_COLLISIONS>, 2, 1},
+        {"object_set_collisions", F_ObjectSetFlag<GAME_OBJECT_FLAG_COLLISIONS>, 2, 1},
         {"object_add", F_ObjectAdd, 0, 1},
         {"object_delete", F_ObjectDelete, 1, 1},
         {"object_event_clear", F_ObjectEventClear, 3, 1},

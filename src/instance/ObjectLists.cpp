@@ -82,10 +82,10 @@ void ExtendToDescendants(CObject* object, const CObject* other, CObjectEvent* ev
 // the parent's own).
 void BuildEventLists(CObject* object, int32_t depth)
 {
-    if ((object->m_flags & OBJECT_FLAG_EVENTS_BUILT) != 0 || depth > ObjectIndexMap.Count())
+    if ((object->m_flags & GAME_OBJECT_FLAG_EVENTS_BUILT) != 0 || depth > ObjectIndexMap.Count())
         return;
     CObject* parent = object->m_parent;
-    if (parent != nullptr && (parent->m_flags & OBJECT_FLAG_EVENTS_BUILT) == 0)
+    if (parent != nullptr && (parent->m_flags & GAME_OBJECT_FLAG_EVENTS_BUILT) == 0)
         BuildEventLists(parent, depth + 1);
     struct Named {
         CObject* other;
@@ -105,7 +105,7 @@ void BuildEventLists(CObject* object, int32_t depth)
                 object->AddInheritedEvent(EV_COLLISION, subtype, entry.event);
         });
     }
-    object->m_flags |= OBJECT_FLAG_EVENTS_BUILT;
+    object->m_flags |= GAME_OBJECT_FLAG_EVENTS_BUILT;
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ void ObjectLists_Build()
     // collision events again (entries already there stay).
     for (int32_t index = 0; index < objectCount; ++index) {
         if (CObject* object = ObjectIndexMap_Find(index))
-            object->m_flags &= ~OBJECT_FLAG_EVENTS_BUILT;
+            object->m_flags &= ~GAME_OBJECT_FLAG_EVENTS_BUILT;
     }
     for (int32_t index = 0; index < objectCount; ++index) {
         if (CObject* object = ObjectIndexMap_Find(index))
@@ -163,8 +163,8 @@ void ObjectLists_Build()
             CObject* b = ObjectIndexMap_Find(j);
             if (b == nullptr || !a->HasEvent(EV_COLLISION, j))
                 continue;
-            a->m_flags |= OBJECT_FLAG_IN_COLLISION_PAIR;
-            b->m_flags |= OBJECT_FLAG_IN_COLLISION_PAIR;
+            a->m_flags |= GAME_OBJECT_FLAG_IN_COLLISION_PAIR;
+            b->m_flags |= GAME_OBJECT_FLAG_IN_COLLISION_PAIR;
             const int32_t low = i < j ? i : j;
             const int32_t high = i < j ? j : i;
             if (listPairs && !HasPair(low, high))

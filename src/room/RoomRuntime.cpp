@@ -166,11 +166,11 @@ void CRoom::AddExistingInstance(CInstance* instance)
     // An object whose ancestor is asked about by collisions is asked about
     // too.
     if (CObject* object = instance->m_object) {
-        constexpr uint32_t kTakesPart = OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED;
+        constexpr uint32_t kTakesPart = GAME_OBJECT_FLAG_IN_COLLISION_PAIR | GAME_OBJECT_FLAG_QUERIED;
         if ((object->m_flags & kTakesPart) == 0) {
             for (const CObject* ancestor = object->m_parent; ancestor != nullptr; ancestor = ancestor->m_parent) {
                 if ((ancestor->m_flags & kTakesPart) != 0) {
-                    object->m_flags |= OBJECT_FLAG_QUERIED;
+                    object->m_flags |= GAME_OBJECT_FLAG_QUERIED;
                     break;
                 }
             }

@@ -287,12 +287,12 @@ struct DisposeQueue {
     int32_t Waiting() const { return objects.count - head; }
 };
 
-// In m_flags, beside ObjectBase.h's flags: the object's dispose method ran
-// while the collection under way was open. That collection's marking may
-// have seen the object stored only for the call's length (through the write
-// barrier), so it leaves the disposed flag alone: only a collection opened
-// after the method returned finds the object reachable again.
-constexpr uint32_t kDisposedWhileOpen = 16;
+// kDisposedWhileOpen (a bit of m_flags, declared with the object's other
+// flags in ObjectBase.h): the object's dispose method ran while the
+// collection under way was open. That collection's marking may have seen the
+// object stored only for the call's length (through the write barrier), so
+// it leaves the disposed flag alone: only a collection opened after the
+// method returned finds the object reachable again.
 
 // ---------------------------------------------------------------------------
 // Promotion and compaction (GCPromote.cpp)

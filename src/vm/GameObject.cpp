@@ -141,9 +141,9 @@ void CObject::RemoveInheritedEvents()
 
 void CObject::MarkCollisionQueried()
 {
-    if ((m_flags & (OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED)) != 0)
+    if ((m_flags & (GAME_OBJECT_FLAG_IN_COLLISION_PAIR | GAME_OBJECT_FLAG_QUERIED)) != 0)
         return;
-    m_flags |= OBJECT_FLAG_QUERIED;
+    m_flags |= GAME_OBJECT_FLAG_QUERIED;
     RobinHoodCursor cursor;
     while (CObject** child = m_children.IterateNext(cursor, nullptr))
         (*child)->MarkCollisionQueried();

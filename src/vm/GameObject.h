@@ -44,20 +44,21 @@ public:
     int32_t running = 0;
 };
 
-// Object flag bits.
-constexpr uint32_t OBJECT_FLAG_SOLID = 1;
-constexpr uint32_t OBJECT_FLAG_VISIBLE = 2;
-constexpr uint32_t OBJECT_FLAG_PERSISTENT = 4;
+// The game object's flags (CObject::m_flags), a field apart from the object
+// base's flags (ObjectBase.h, OBJECT_FLAG_).
+constexpr uint32_t GAME_OBJECT_FLAG_SOLID = 1;
+constexpr uint32_t GAME_OBJECT_FLAG_VISIBLE = 2;
+constexpr uint32_t GAME_OBJECT_FLAG_PERSISTENT = 4;
 // The object has a collision event with some object, or some object has one
 // with it.
-constexpr uint32_t OBJECT_FLAG_IN_COLLISION_PAIR = 0x08;
-constexpr uint32_t OBJECT_FLAG_COLLISIONS = 0x10;
+constexpr uint32_t GAME_OBJECT_FLAG_IN_COLLISION_PAIR = 0x08;
+constexpr uint32_t GAME_OBJECT_FLAG_COLLISIONS = 0x10;
 // A collision query asked about the object: its instances are kept in the
 // collision tree.
-constexpr uint32_t OBJECT_FLAG_QUERIED = 0x20;
+constexpr uint32_t GAME_OBJECT_FLAG_QUERIED = 0x20;
 // The object's collision events have been extended to the descendants of
 // the objects they name.
-constexpr uint32_t OBJECT_FLAG_EVENTS_BUILT = 0x40;
+constexpr uint32_t GAME_OBJECT_FLAG_EVENTS_BUILT = 0x40;
 
 struct ObjectPhysics {
     bool enabled = false;

@@ -38,8 +38,16 @@ enum ObjectKind : int32_t {
     OBJECT_KIND_SCRIPT_REF = 3,
 };
 
-// Object flags.
+// Every bit of an object's flags (NBObjectBase::m_flags). A new flag takes a
+// bit no family here holds. The game objects' flags (GameObject.h,
+// GAME_OBJECT_FLAG_) are another field's. Each family's mask lists its bits.
+
+// The object base's and the object runtime's.
 constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
+// Set when the collector runs the object's dispose method (or finds the
+// member no longer callable); cleared when the marking of a collection that
+// opened after the method returned reaches the object. An unreachable object
+// with the flag set is freed without its method being run again.
 constexpr uint32_t OBJECT_FLAG_DISPOSED = 2;
 // An array of the object runtime (IsArray): its element store's slot array
 // holds the elements (slot count = length). The interpreter's fast element
@@ -48,6 +56,16 @@ constexpr uint32_t OBJECT_FLAG_ARRAY = 4;
 // Found unreachable with a dispose method that has yet to run: the
 // collector's queue of such objects holds it (GCState.h, DisposeQueue).
 constexpr uint32_t OBJECT_FLAG_DISPOSE_QUEUED = 8;
+constexpr uint32_t OBJECT_FLAGS_BASE =
+    OBJECT_FLAG_EXTENSIBLE | OBJECT_FLAG_DISPOSED | OBJECT_FLAG_ARRAY | OBJECT_FLAG_DISPOSE_QUEUED;
+
+// Reserved for the collector, which alone reads and writes them; their
+// meaning is the collector's (GCState.h, beside DisposeQueue).
+constexpr uint32_t kDisposedWhileOpen = 16;
+constexpr uint32_t OBJECT_FLAGS_COLLECTOR = kDisposedWhileOpen;
+static_assert((OBJECT_FLAGS_BASE & OBJECT_FLAGS_COLLECTOR) == 0,
+              "the object base's flags and the collector's share no bit");
+
 // The numbered slot that holds an array's or arguments object's element
 // store (ElementStore).
 constexpr int32_t ELEMENT_STORE_SLOT = 1;

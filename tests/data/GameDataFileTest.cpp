@@ -140,7 +140,7 @@ TEST_F(GameDataFileTest, EveryChunkLandsInItsTable)
     EXPECT_EQ(child->m_parent, parent);
     EXPECT_NE(parent->m_children.FindIndex(2), -1);
     EXPECT_EQ(child->m_depth, -5);
-    EXPECT_EQ(child->m_flags, OBJECT_FLAG_SOLID | OBJECT_FLAG_VISIBLE | OBJECT_FLAG_COLLISIONS)
+    EXPECT_EQ(child->m_flags, GAME_OBJECT_FLAG_SOLID | GAME_OBJECT_FLAG_VISIBLE | GAME_OBJECT_FLAG_COLLISIONS)
         << "collisions on by default";
     ASSERT_NE(child->GetEventAny(DESC_EVENT_STEP, 0), nullptr);
     EXPECT_EQ(child->GetEventAny(DESC_EVENT_STEP, 0), parent->GetEventAny(DESC_EVENT_STEP, 0));

@@ -25,7 +25,7 @@ TEST_F(GameData, ObjectsSpritesFontAndRoomsAsTheCodeNamesThem)
     for (int32_t i = 0; i < 44; ++i) {
         const CObject* object = ObjectIndexMap_Find(i);
         ASSERT_NE(object, nullptr) << i;
-        EXPECT_EQ((object->m_flags & OBJECT_FLAG_PERSISTENT) != 0, i == 0) << object->m_name;
+        EXPECT_EQ((object->m_flags & GAME_OBJECT_FLAG_PERSISTENT) != 0, i == 0) << object->m_name;
     }
     EXPECT_EQ(ObjectIndexMap_Find(44), nullptr);
     // The family the map code relies on: hero and sandbox ships are map

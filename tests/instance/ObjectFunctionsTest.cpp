@@ -59,7 +59,7 @@ TEST_F(ObjectFunctionsTest, SettersChangeFieldsAndFlagsOfPresentObjectsOnly)
     CallBuiltin("object_set_sprite", {9, 7});
     EXPECT_EQ(Real("object_get_sprite", {3}), 7);
     EXPECT_EQ(Real("object_get_solid", {3}), 1);
-    EXPECT_NE(ObjectIndexMap_Find(3)->m_flags & OBJECT_FLAG_COLLISIONS, 0u);
+    EXPECT_NE(ObjectIndexMap_Find(3)->m_flags & GAME_OBJECT_FLAG_COLLISIONS, 0u);
     CallBuiltin("object_set_solid", {3, 0});
     EXPECT_EQ(Real("object_get_solid", {3}), 0);
 }

@@ -171,8 +171,8 @@ TEST_F(GameObjectTest, TheQueriedMarkReachesDescendantsUpToAnObjectAlreadyTaking
     };
     const Case cases[] = {
         {"nothing set", 0, true},
-        {"child in a collision pair", OBJECT_FLAG_IN_COLLISION_PAIR, false},
-        {"child already queried", OBJECT_FLAG_QUERIED, false},
+        {"child in a collision pair", GAME_OBJECT_FLAG_IN_COLLISION_PAIR, false},
+        {"child already queried", GAME_OBJECT_FLAG_QUERIED, false},
     };
     for (const Case& c : cases) {
         CObject* root = Make(0);
@@ -181,12 +181,12 @@ TEST_F(GameObjectTest, TheQueriedMarkReachesDescendantsUpToAnObjectAlreadyTaking
         CObject* other = Make(3);
         child->m_flags = c.childFlags;
         root->MarkCollisionQueried();
-        EXPECT_NE(root->m_flags & OBJECT_FLAG_QUERIED, 0u) << c.name;
-        EXPECT_EQ((grandchild->m_flags & OBJECT_FLAG_QUERIED) != 0, c.grandchildMarked) << c.name;
-        EXPECT_EQ(other->m_flags & OBJECT_FLAG_QUERIED, 0u) << c.name;
+        EXPECT_NE(root->m_flags & GAME_OBJECT_FLAG_QUERIED, 0u) << c.name;
+        EXPECT_EQ((grandchild->m_flags & GAME_OBJECT_FLAG_QUERIED) != 0, c.grandchildMarked) << c.name;
+        EXPECT_EQ(other->m_flags & GAME_OBJECT_FLAG_QUERIED, 0u) << c.name;
         // A pair member keeps only its pair flag.
-        if (c.childFlags == OBJECT_FLAG_IN_COLLISION_PAIR) {
-            EXPECT_EQ(child->m_flags, OBJECT_FLAG_IN_COLLISION_PAIR) << c.name;
+        if (c.childFlags == GAME_OBJECT_FLAG_IN_COLLISION_PAIR) {
+            EXPECT_EQ(child->m_flags, GAME_OBJECT_FLAG_IN_COLLISION_PAIR) << c.name;
         }
         ObjectIndexMap.Clear(HashClearMode::Delete);
     }
