@@ -362,7 +362,8 @@ bool s_shuttingDown = false;
 // nothing checks. What a frame sets for its own length is held by a guard
 // too (vm/ScopedRestore.h: the interpreter's frame, arguments, built-in and
 // call-stack pointers, the event context and depth; the collector's root
-// stack, vm/GC.h's GCRootDepth; the asynchronous request being delivered,
+// stack, vm/GC.h's GCRootDepth; the profiler's mark stack, vm/Profiler.h's
+// ProfilerDepth; the asynchronous request being delivered,
 // net/Async.cpp), so at the unwind point
 // everything is as it was before the step, and nothing is reset by hand.
 // docs/architecture.md lists what each layer holds in guards.
@@ -387,8 +388,10 @@ bool RunGameCode(void (*step)())
     const ScopedRestore underUnwindPoint(s_unwindPoint, true);
     try {
         // Roots pushed outside any run (a dispose method's locals, pushed
-        // by the collection running it) go with the unwind too.
+        // by the collection running it) go with the unwind too, and so do
+        // the marks of built-ins called outside a run.
         const GCRootDepth keepRoots;
+        const ProfilerDepth keepMarks;
         step();
     } catch (const FatalPassEnd&) {
         GameRunning = false;

@@ -171,6 +171,12 @@ void CProfiler::Pop()
     m_currentNode = m_stack.empty() ? 0 : m_stack.back().node;
 }
 
+void CProfiler::PopTo(int32_t depth)
+{
+    while (Depth() > depth)
+        Pop();
+}
+
 void CProfiler::BeginStep()
 {
     m_stepStart = Now() - m_overhead;

@@ -98,6 +98,10 @@ public:
     void EndStep();
     void Push(int32_t kind, int32_t id);
     void Pop();
+    // The number of open marks; closing every mark above such a number, each
+    // as Pop closes it.
+    int32_t Depth() const { return static_cast<int32_t>(m_stack.size()); }
+    void PopTo(int32_t depth);
     // The attached debugger's switch and the pause's hold.
     void SetEnabled(bool on);
     void SetSuspended(bool on);
@@ -145,6 +149,22 @@ private:
 };
 
 extern CProfiler Profiler;
+
+// Keeps the depth of the mark stack and closes the marks above it when the
+// guard ends. Frames push and pop their marks by hand; the run boundaries
+// (RunCode, the pass steps' unwind point) hold one of these, so the marks of
+// the frames a fatal error unwinds are closed, their time counted, and the
+// marks after them are not filed under them.
+class ProfilerDepth {
+public:
+    ProfilerDepth() : m_depth(Profiler.Depth()) {}
+    ~ProfilerDepth() { Profiler.PopTo(m_depth); }
+    ProfilerDepth(const ProfilerDepth&) = delete;
+    ProfilerDepth& operator=(const ProfilerDepth&) = delete;
+
+private:
+    int32_t m_depth;
+};
 
 // Times an engine phase for the length of a scope when the frame is
 // profiled.

@@ -20,6 +20,7 @@
 #include "vm/InstanceRecord.h"
 #include "vm/MainLoop.h"
 #include "vm/ObjectBase.h"
+#include "vm/Profiler.h"
 #include "vm/VMOperators.h"
 #include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
@@ -661,16 +662,17 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
         frame.stackSize = static_cast<int32_t>(size);
     }
     const UnfinishedRunBlock unfinished{&frame};
-    // The interpreter's pointers and the collector's root stack as the run
-    // found them come back when it ends, a fatal error's unwind included; in
-    // between, the run, the scripts and built-ins it calls set and push them
-    // as they go.
+    // The interpreter's pointers, the collector's root stack and the
+    // profiler's mark stack as the run found them come back when it ends, a
+    // fatal error's unwind included; in between, the run, the scripts and
+    // built-ins it calls set and push them as they go.
     const ScopedRestore keepFrame(VM_CurrentFrame);
     const ScopedRestore keepCallStack(CallStackTop);
     const ScopedRestore keepArgs(VM_CurrentArgs);
     const ScopedRestore keepArgCount(VM_CurrentArgCount);
     const ScopedRestore keepBuiltin(VM_CurrentBuiltin);
     const GCRootDepth keepRoots;
+    const ProfilerDepth keepMarks;
     frame.codeEntry = code;
     frame.buffer = buffer;
     frame.code = buffer->code;

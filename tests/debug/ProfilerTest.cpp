@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,6 +182,46 @@ TEST_F(ProfilerTest, MarksLeaveOutThePushCostAndWrapAt32Bits)
     EXPECT_EQ(nodes[1].totalTime, 30u);
     EXPECT_EQ(nodes[2].totalTime, 10u);
     EXPECT_EQ(nodes[3].totalTime, 5u);
+}
+
+// Marks are pushed and popped by hand, so a fatal error's unwind leaves its
+// frames' marks open; the run boundary's guard closes them with their time,
+// and the marks after it are filed where they belong.
+TEST_F(ProfilerTest, TheRunBoundaryClosesTheMarksAnUnwindLeftOpen)
+{
+    ProfilerDump_Init(m_dump.c_str(), 0, "g");
+    s_now = 1000;
+    Profiler.BeginFrame();
+    Profiler.Push(PROFILE_PHASE, PHASE_HANDLE_STEP);
+    struct Unwind {};
+    try {
+        const ProfilerDepth keepMarks;
+        Profiler.Push(PROFILE_CODE, 2);
+        Profiler.Push(PROFILE_BUILTIN, 0);
+        s_now = 1400;
+        throw Unwind{};
+    } catch (const Unwind&) {
+    }
+    EXPECT_EQ(Profiler.Depth(), 1);
+    Profiler.Push(PROFILE_BUILTIN, 0);
+    s_now = 1500;
+    Profiler.Pop();
+    Profiler.Pop();
+    Profiler.EndFrame();
+    // The root, the step, the code entry and the built-in under it, and the
+    // later built-in beside the code entry under the step.
+    const std::vector<CProfiler::Node>& nodes = Profiler.Nodes();
+    ASSERT_EQ(nodes.size(), 5u);
+    EXPECT_EQ(nodes[1].firstChild, 2);
+    EXPECT_EQ(nodes[2].nextSibling, 4);
+    struct Expected {
+        uint64_t calls;
+        uint64_t totalTime;
+    } expected[] = {{1, 500}, {1, 400}, {1, 400}, {1, 100}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(nodes[i + 1].calls, expected[i].calls) << i + 1;
+        EXPECT_EQ(nodes[i + 1].totalTime, expected[i].totalTime) << i + 1;
+    }
 }
 
 TEST_F(ProfilerTest, DumpsPeriodicallyWhenTheIntervalHasPassed)
