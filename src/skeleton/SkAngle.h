@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
-#include "vm/Pi.h"
-
-constexpr float kSkDegRad = PI_FLOAT / 180;
-constexpr float kSkRadDeg = 180 / PI_FLOAT;
+// π in single precision, the constant the engine's single-precision angles
+// take too (vm/Pi.h's PI_FLOAT).
+constexpr float kSkPi = std::numbers::pi_v<float>;
+constexpr float kSkDegRad = kSkPi / 180;
+constexpr float kSkRadDeg = 180 / kSkPi;
 
 // An angle in degrees less than a turn outside -180..180 brought into it.
 inline float SkAngle_WrapDegrees(float r)
@@ -28,9 +30,9 @@ inline float SkAngle_TurnDegrees(float r)
 // An angle in radians less than a turn outside -pi..pi brought into it.
 inline float SkAngle_WrapRadians(float r)
 {
-    if (r > PI_FLOAT)
-        r -= 2 * PI_FLOAT;
-    else if (r < -PI_FLOAT)
-        r += 2 * PI_FLOAT;
+    if (r > kSkPi)
+        r -= 2 * kSkPi;
+    else if (r < -kSkPi)
+        r += 2 * kSkPi;
     return r;
 }

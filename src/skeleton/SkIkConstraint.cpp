@@ -9,7 +9,6 @@
 #include "skeleton/SkBone.h"
 #include "skeleton/SkSkeleton.h"
 #include "skeleton/SkSkeletonData.h"
-#include "vm/Pi.h"
 
 namespace {
 
@@ -174,7 +173,7 @@ void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int b
             }
         }
         if (!solved) {
-            float minAngle = PI_FLOAT, minX = l1 - a, minDist = minX * minX, minY = 0;
+            float minAngle = kSkPi, minX = l1 - a, minDist = minX * minX, minY = 0;
             float maxAngle = 0, maxX = l1 + a, maxDist = maxX * maxX, maxY = 0;
             c = -a * l1 / (aa - bb);
             if (c >= -1 && c <= 1) {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skeleton/SkAngle.h"
 #include "skeleton/SkAtlas.h"
 #include "skeleton/SkBone.h"
-#include "vm/Pi.h"
 
 void SkRegionAttachment_UpdateOffset(SkRegionAttachment* attachment)
 {
@@ -26,7 +26,7 @@ void SkRegionAttachment_UpdateOffset(SkRegionAttachment* attachment)
     float bottom = (-attachment->height / 2 + oy * sy) * attachment->scaleY;
     float right = left + rw * sx * attachment->scaleX;
     float top = bottom + rh * sy * attachment->scaleY;
-    float radians = attachment->rotation * PI_FLOAT / 180;
+    float radians = attachment->rotation * kSkPi / 180;
     float c = std::cos(radians), s = std::sin(radians);
     const float corners[8] = {left, bottom, left, top, right, top, right, bottom};
     for (int k = 0; k < 4; k++) {

@@ -8,7 +8,6 @@
 #include "skeleton/SkAngle.h"
 #include "skeleton/SkBone.h"
 #include "skeleton/SkSkeletonData.h"
-#include "vm/Pi.h"
 
 namespace {
 
@@ -105,7 +104,7 @@ void RelativeWorld(SkTransformConstraint* t)
         if (t->shearMix > 0) {
             float r = SkAngle_WrapRadians(std::atan2(td, tb) - std::atan2(tc, ta));
             float b = bone->b, d = bone->d;
-            r = std::atan2(d, b) + (r - PI_FLOAT / 2 + offsetShearY) * t->shearMix;
+            r = std::atan2(d, b) + (r - kSkPi / 2 + offsetShearY) * t->shearMix;
             float s = std::sqrt(b * b + d * d);
             bone->b = std::cos(r) * s;
             bone->d = std::sin(r) * s;
