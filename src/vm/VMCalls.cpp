@@ -427,9 +427,10 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fram
     ScriptValue value;
     int32_t below = shape;
     if (type == DT_IMMEDIATE || Bytecode_EntrySize(type) == 0 || type > DT_STRING) {
-        SetValueUndefined(&value);
-        if (type != DT_IMMEDIATE)
-            value.kind = KIND_UNSET;
+        if (type == DT_IMMEDIATE)
+            SetValueUndefined(&value);
+        else
+            SetValueUnset(&value);
     } else {
         VM_TakeEntryValue(&value, type, sp);
         sp += Bytecode_EntrySize(type);
