@@ -1,3 +1,13 @@
+// Texture residency as the prefetch and flush built-ins of sprites and
+// backgrounds share it: emptying the draw batch, and the walk of a *_multi
+// row's array of indices.
+//
+// Invariants:
+// - The batch is drawn before any texture is flushed, never after: vertices
+//   queued earlier in the frame may still sample the texture.
+// - A *_multi walk touches nothing unless its argument is a one-row array;
+//   then each number entry is handed on once, in array order, and an entry
+//   of another kind is reported and passed over without ending the walk.
 #include "data/TextureResidency.h"
 
 #include "console/Console.h"
