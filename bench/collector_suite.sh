@@ -6,10 +6,13 @@
 # game a core at a time, on the optimised build; RSS is checked against its
 # bounds there. At the end a table: games, failures by check, peak RSS,
 # worst collector tick (main-thread CPU, methods' bodies aside), worst lag
-# from a drop to a method's first run, and the seeds that failed.
+# from a drop to a method's first run, and the seeds that failed. With
+# --pairs, each game runs as it is and without dispose methods instead, and
+# a line a seed compares the main thread's CPU a step (methods' bodies
+# aside; at most 1.25 times).
 #
 # Usage: bench/collector_suite.sh [--cores LIST] [--busy N] [--size full|small]
-#            FROM TO [FARVANE DATAFILE]
+#            [--pairs] FROM TO [FARVANE DATAFILE]
 #   --cores: a comma list of cores, a game at a time on each (0,1 by default)
 #   --busy: N busy loops on those cores beside the games
 #   FARVANE, DATAFILE: build/rel's by default
@@ -18,16 +21,18 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cores=0,1
 busy=0
 size=full
+command=range
 while [ $# -gt 0 ]; do
     case $1 in
     --cores) cores=$2; shift ;;
     --busy) busy=$2; shift ;;
     --size) size=$2; shift ;;
+    --pairs) command=pairs ;;
     *) break ;;
     esac
     shift
 done
-[ $# -ge 2 ] || { echo "usage: $0 [--cores LIST] [--busy N] [--size full|small] FROM TO [FARVANE DATAFILE]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 [--cores LIST] [--busy N] [--size full|small] [--pairs] FROM TO [FARVANE DATAFILE]" >&2; exit 2; }
 from=$1
 to=$2
 farvane=${3:-$here/build/rel/farvane}
@@ -39,5 +44,5 @@ for ((i = 0; i < busy; i++)); do
     loops+=($!)
 done
 IFS=, read -r -a list <<<"$cores"
-"$here/tests/e2e/CollectorSuite.py" range "$farvane" "$datafile" "$from" "$to" --size "$size" \
+"$here/tests/e2e/CollectorSuite.py" "$command" "$farvane" "$datafile" "$from" "$to" --size "$size" \
     --jobs "${#list[@]}" --cores "$(IFS=:; echo "${list[*]}")"

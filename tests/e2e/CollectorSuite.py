@@ -26,20 +26,25 @@ each named in every failure with the seed and, for an object, its id:
   checksum  the game's walk of its live set every 100 steps equals the sum
             it keeps in plain numbers;
   cpu       no tick above CPU_BOUND_US of the collector's own main-thread
-            CPU time (FARVANE_GC_STEP_LOG; the methods' bodies aside);
+            CPU time (FARVANE_GC_STEP_LOG; the methods' bodies aside;
+            SANITIZER_SLOWDOWN times that on a sanitizer build);
   rss       peak RSS within max(400 MB, 2 x live + 200 MB), and back within
             it for the live set left within 2 minutes of a drop (checked
             when the program is not a sanitizer build);
   run       the game ran to its end (exit code 0, its last line printed).
 
 Usage:
-  CollectorSuite.py sample FARVANE DATAFILE      the CTest sample: the fixture
-      seeds (CollectorSuiteSeeds.txt), SAMPLE_COUNT small games from fixed
-      seeds and one seed that changes each run (printed)
-  CollectorSuite.py range FARVANE DATAFILE FROM TO [--jobs N] [--size full]
-      every seed of FROM..TO, a table of figures at the end
-  CollectorSuite.py game SEED [--size full]    prints the game's text
-  CollectorSuite.py one FARVANE DATAFILE SEED [--size full] [--keep DIR]
+  CollectorSuite.py sample FARVANE DATAFILE [--jobs N]   the CTest sample: the
+      fixture seeds (CollectorSuiteSeeds.txt), seeds 1..SAMPLE_COUNT and one
+      seed that changes each run (printed), small games, GROUP_SIZE a process
+  CollectorSuite.py range FARVANE DATAFILE FROM TO [--size full|small]
+      [--jobs N] [--cores LIST:LIST...]   every seed of FROM..TO (full games
+      a process each), a table of figures at the end
+  CollectorSuite.py pairs FARVANE DATAFILE FROM TO [--size S] [--jobs N]
+      [--cores ...]   each game as it is and without dispose methods: the
+      main thread's CPU a step (methods' bodies aside), at most PACE_RATIO
+  CollectorSuite.py one FARVANE DATAFILE SEED... [--size S] [--keep DIR]
+  CollectorSuite.py game SEED... [--size S]   prints the game's text
   CollectorSuite.py selftest FARVANE DATAFILE   the checker's own test
 Exit code 0 when every game passed, 1 otherwise.
 """
@@ -64,6 +69,12 @@ LAG_STEPS = 300
 # The most main-thread CPU time a tick may take for the collector's own
 # work, in microseconds.
 CPU_BOUND_US = 100_000
+# A sanitizer build runs the collector's loops about this many times slower
+# (its bound on a tick's CPU is this many times the bound).
+SANITIZER_SLOWDOWN = 3
+# The main thread's CPU a step of a game with dispose methods (their bodies
+# aside) against the same game without them, at most.
+PACE_RATIO = 1.25
 # The checksum walk's period, in steps.
 CHECK_EVERY = 100
 RSS_FLOOR_KB = 400 * 1024
@@ -779,7 +790,12 @@ def emit_create(c, plan):
         c("call.i array_create 2")
         c.put("global." + var)
     for var, script in (("fa", "disp_a"), ("fb", "disp_b")):
-        script_ref(c, script)
+        if plan.get("nodispose"):
+            # The same game without dispose methods: every member that
+            # would hold one holds 0.
+            c.num(0)
+        else:
+            script_ref(c, script)
         c.put("global." + var)
     c.num(0)
     c.num(256)
@@ -1009,12 +1025,12 @@ def emit_big(c, plan):
 
     def one():
         if plan["live"] == "bigstrings":
-            c.num(100)
+            # string_repeat(string(i) + 100 characters, 1000): about 100 KB.
+            c.num(1000)
             c.get("local.i")
             c("call.i string 1")
             c.text("x" * 100)
             c("add.v.v")
-            c.num(1000)
             c("call.i string_repeat 2")
         else:
             c.get("local.i")
@@ -1135,6 +1151,7 @@ class Result:
         self.worst_cpu_us = 0
         self.worst_lag = 0
         self.main_cpu_s = 0.0
+        self.method_cpu_s = 0.0
         self.steps = 0
         self.wall_s = 0.0
 
@@ -1241,14 +1258,19 @@ def check_late(plans, log_lines, results):
     # The game's end frees every object, running the methods of those kept
     # (objects of earlier plans among them): those runs are not late.
     ends = [n for n, line in enumerate(log_lines) if line.startswith("end ")]
+    late = [[] for _ in plans]
     for line in log_lines[:ends[-1] if ends else len(log_lines)]:
         m = re.match(r"late (\d+) (\d+)", line)
         if m and int(m.group(1)) < len(plans):
-            k, oid = int(m.group(1)), int(m.group(2))
-            results[k].fail("count", f"object {oid}: a run after the game's quiet end (step {plans[k]['end']})")
+            late[int(m.group(1))].append(m.group(2))
+    for plan, ids, result in zip(plans, late, results):
+        if ids:
+            shown = ", ".join(ids[:20]) + (f" and {len(ids) - 20} more" if len(ids) > 20 else "")
+            result.fail("count", f"objects {shown}: a run after the game's quiet end (step {plan['end']}), "
+                                 "one more than the counts printed")
 
 
-def check_ticks(plans, step_log_lines, results):
+def check_ticks(plans, step_log_lines, results, bound_us=CPU_BOUND_US):
     """The collector's CPU a tick; a tick is laid to the plan whose steps it
     falls in (each plan's steps and one for its room's start)."""
     bounds, total = [], 0
@@ -1265,10 +1287,11 @@ def check_ticks(plans, step_log_lines, results):
         cpu = int(fields[0])
         result = results[k]
         result.steps += 1
+        result.method_cpu_s += int(fields[2]) / 1e6
         result.worst_cpu_us = max(result.worst_cpu_us, cpu)
-        if cpu > CPU_BOUND_US:
+        if cpu > bound_us:
             result.fail("cpu", f"tick {number} of the process: {cpu} us of the collector's main-thread CPU "
-                               f"(at most {CPU_BOUND_US}), {fields[1]} methods run")
+                               f"(at most {bound_us}), {fields[1]} methods run")
 
 
 # --- Running a game ------------------------------------------------------------
@@ -1308,6 +1331,7 @@ class Sampler:
         self.pid, self.log_path, self.bound_after_kb = pid, log_path, bound_after_kb
         self.start = time.monotonic()
         self.peak_kb, self.main_cpu_s, self.seen, self.drop_at, self.late = 0, 0.0, 0, None, []
+        self.started_cpu_s = None  # the main thread's CPU when the first room began
 
     def sample(self):
         now = time.monotonic() - self.start
@@ -1320,6 +1344,8 @@ class Sampler:
             log.seek(self.seen)
             new = log.read()
         self.seen += len(new)
+        if self.started_cpu_s is None and b"part 0\n" in new:
+            self.started_cpu_s = self.main_cpu_s
         if self.drop_at is None and b"\ndrop " in new:
             self.drop_at = now
         if rss is not None and self.drop_at is not None and now - self.drop_at > RSS_RECOVER_S and \
@@ -1328,7 +1354,7 @@ class Sampler:
         return now
 
 
-def run_game(plans, farvane, datafile, work, check_rss, cores=None):
+def run_game(plans, farvane, datafile, work, sanitized, cores=None):
     """Writes, builds and runs the plans' game in `work`; a Result a plan."""
     results = [Result(plan["seed"]) for plan in plans]
     for result, plan in zip(results, plans):
@@ -1377,11 +1403,11 @@ def run_game(plans, farvane, datafile, work, check_rss, cores=None):
     for plan, part, result in zip(plans, split_log(log_lines, len(plans)), results):
         check_game(plan, part, result)
         result.wall_s = wall / len(plans)
-        result.main_cpu_s = sampler.main_cpu_s / len(plans)
+        result.main_cpu_s = (sampler.main_cpu_s - (sampler.started_cpu_s or 0.0)) / len(plans)
         result.peak_kb = sampler.peak_kb
     check_late(plans, log_lines, results)
-    check_ticks(plans, step_log_lines, results)
-    if check_rss:
+    check_ticks(plans, step_log_lines, results, CPU_BOUND_US * (SANITIZER_SLOWDOWN if sanitized else 1))
+    if not sanitized:
         bound = rss_bound_kb(max(live_kb(plan, True) for plan in plans))
         if sampler.peak_kb > bound:
             results[-1].fail("rss", f"peak {sampler.peak_kb // 1024} MB, bound {bound // 1024} MB")
@@ -1408,7 +1434,7 @@ def fixture_seeds(size):
     return seeds
 
 
-def run_many(groups, farvane, datafile, jobs, check_rss, keep=None, cores=None, report=print):
+def run_many(groups, farvane, datafile, jobs, sanitized, keep=None, cores=None, report=print):
     """Runs groups of (seed, size) games, a process a group, `jobs`
     processes at a time; a Result a game, in order."""
     results = []
@@ -1417,7 +1443,7 @@ def run_many(groups, farvane, datafile, jobs, check_rss, keep=None, cores=None, 
             number, group = numbered
             work = os.path.join(keep or root, "seeds-" + "-".join(str(seed) for seed, _ in group))
             plans = [make_plan(seed, size) for seed, size in group]
-            found = run_game(plans, farvane, datafile, work, check_rss, cores[number % len(cores)] if cores else None)
+            found = run_game(plans, farvane, datafile, work, sanitized, cores[number % len(cores)] if cores else None)
             for result in found:
                 for _, text in result.failures:
                     report(text)
@@ -1456,7 +1482,7 @@ def selftest(farvane, datafile):
     not end are each reported, by the check named."""
     seed = 8
     with tempfile.TemporaryDirectory(prefix="collector-suite-") as work:
-        results = run_game([make_plan(seed, "small")], farvane, datafile, work, False)
+        results = run_game([make_plan(seed, "small")], farvane, datafile, work, is_sanitizer_build(farvane))
         with open(os.path.join(work, "log.txt"), errors="replace") as f:
             log_lines = f.read().splitlines()
         with open(os.path.join(work, "steps.log")) as f:
@@ -1473,6 +1499,7 @@ def selftest(farvane, datafile):
     words = log_lines[row].split()
     words[2 + once % 50] = "2," + words[2 + once % 50].split(",", 1)[1]
     counted_twice = log_lines[:row] + [" ".join(words)] + log_lines[row + 1:]
+    ended = next(n for n, line in enumerate(log_lines) if line.startswith("end "))
 
     def more_objects(plan):
         plan["batches"][-1].count += 60
@@ -1483,7 +1510,10 @@ def selftest(farvane, datafile):
         ("a lost value", log_lines[:-1] + ["lost 100 5 4", log_lines[-1]], step_lines, None, {"checksum"}),
         ("a tick of 150 ms", log_lines, step_lines + ["150000 3 10"], None, {"cpu"}),
         ("an object the game never reported", log_lines, step_lines, more_objects, {"count"}),
-        ("a run after the end", log_lines + ["late 0 %d" % once], step_lines, None, {"count"}),
+        ("a run after the counts", log_lines[:ended] + ["late 0 %d" % once] + log_lines[ended:], step_lines, None,
+         {"count"}),
+        ("a run at the game's end, which frees every object", log_lines + ["late 0 %d" % once], step_lines, None,
+         set()),
         ("a game that did not end", [line for line in log_lines if not line.startswith("end ")], step_lines, None,
          {"run"}),
     ]
@@ -1502,9 +1532,41 @@ def selftest(farvane, datafile):
     return problems
 
 
+def pairs(seeds, size, farvane, datafile, jobs, cores):
+    """Each game run as it is and without dispose methods, a process each:
+    the main thread's CPU a step, the methods' bodies left out, of the one
+    with methods against the one without (at most PACE_RATIO)."""
+    sanitized = is_sanitizer_build(farvane)
+    lines, failed = [], 0
+    with tempfile.TemporaryDirectory(prefix="collector-suite-") as root:
+        def one(numbered):
+            number, (seed, bare) = numbered
+            plan = make_plan(seed, size)
+            plan["nodispose"] = bare
+            work = os.path.join(root, f"seed-{seed}-{'bare' if bare else 'methods'}")
+            return run_game([plan], farvane, datafile, work, sanitized,
+                            cores[number % len(cores)] if cores else None)[0]
+        games = [(seed, bare) for seed in seeds for bare in (False, True)]
+        with ThreadPoolExecutor(max_workers=jobs) as pool:
+            found = list(pool.map(one, enumerate(games)))
+    for seed, with_methods, bare in zip(seeds, found[0::2], found[1::2]):
+        if with_methods.steps == 0 or bare.steps == 0:
+            lines.append(f"seed {seed}: pace: a game wrote no step log")
+            failed += 1
+            continue
+        a = (with_methods.main_cpu_s - with_methods.method_cpu_s) / with_methods.steps
+        b = bare.main_cpu_s / bare.steps
+        ratio = a / b if b > 0 else float("inf")
+        verdict = "" if ratio <= PACE_RATIO else f"  pace: over {PACE_RATIO}"
+        failed += ratio > PACE_RATIO
+        lines.append(f"seed {seed}: main CPU a step {a * 1000:.2f} ms with methods (bodies aside), "
+                     f"{b * 1000:.2f} ms without, {ratio:.2f}x{verdict}")
+    return lines, failed
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("command", choices=["sample", "range", "game", "one", "selftest"])
+    parser.add_argument("command", choices=["sample", "range", "pairs", "game", "one", "selftest"])
     parser.add_argument("args", nargs="*")
     parser.add_argument("--size", default=None)
     parser.add_argument("--jobs", type=int, default=2)
@@ -1515,12 +1577,17 @@ def main():
         sys.stdout.write(game_text([make_plan(int(seed), a.size or "small") for seed in a.args]))
         return 0
     farvane, datafile = os.path.realpath(a.args[0]), os.path.realpath(a.args[1])
-    check_rss = not is_sanitizer_build(farvane)
+    sanitized = is_sanitizer_build(farvane)
     cores = a.cores.split(":") if a.cores else None
     if a.command == "selftest":
         problems = selftest(farvane, datafile)
         print("\n".join(problems) or "CollectorSuite selftest: passed")
         return 1 if problems else 0
+    if a.command == "pairs":
+        lines, failed = pairs(range(int(a.args[2]), int(a.args[3]) + 1), a.size or "full", farvane, datafile,
+                              a.jobs, cores)
+        print("\n".join(lines))
+        return 1 if failed else 0
     if a.command == "one":
         groups = [[(int(seed), a.size or "small")] for seed in a.args[2:]]
     elif a.command == "range":
@@ -1535,7 +1602,7 @@ def main():
         games = [(s, "small") for s in range(SAMPLE_FIRST_SEED, SAMPLE_FIRST_SEED + SAMPLE_COUNT)]
         groups = grouped(fixture_seeds("small"), GROUP_SIZE) + grouped(games + [(changing, "small")], GROUP_SIZE)
     start = time.monotonic()
-    results = run_many(groups, farvane, datafile, a.jobs, check_rss, a.keep, cores,
+    results = run_many(groups, farvane, datafile, a.jobs, sanitized, a.keep, cores,
                        report=lambda text: print(text, flush=True))
     print(table(results))
     print(f"wall time {time.monotonic() - start:.0f} s, {a.jobs} at a time")
