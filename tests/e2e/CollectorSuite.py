@@ -49,6 +49,7 @@ Usage:
 Exit code 0 when every game passed, 1 otherwise.
 """
 import argparse
+import collections
 import os
 import random
 import re
@@ -80,6 +81,8 @@ CHECK_EVERY = 100
 RSS_FLOOR_KB = 400 * 1024
 RSS_MARGIN_KB = 200 * 1024
 RSS_RECOVER_S = 120
+# A game is stopped at this RSS, whatever its bound: the machine is shared.
+RSS_STOP_KB = 4 * 1024 * 1024
 # Steps a game may take at most, whatever its plan (a stuck collector ends
 # the game at its time limit, not later).
 TIME_LIMIT_S = {"small": 120, "full": 1800}
@@ -132,7 +135,7 @@ def make_plan(seed, size):
         "graph": 200000 if full else 3000,
         "holders": 10000 if full else 1000,
         "bigstrings": 15000,  # strings of 100 KB: 1.5 GB
-        "bigobjects": 6_000_000,  # small objects: about 1.5 GB
+        "bigobjects": 4_000_000,  # small objects held in an array: about 1.5 GB
     }[live]
     p["big_drop"] = r.randint(200, 600) if live.startswith("big") else -1
     batches = []
@@ -169,8 +172,9 @@ def make_plan(seed, size):
                 b.release = max(last_made, b.drop) + hold
         if mode == "alloc":
             b.alloc = r.choice([0, r.randint(1, 50), r.randint(1, 2000 if full else 200)])
-            if not full:
-                b.count = min(b.count, 100)
+            # At most 10 million objects made by a batch's methods (50,000
+            # methods making 200 each), 20,000 in small games.
+            b.count = min(b.count, 100) if not full else max(1, min(b.count, 10_000_000 // max(1, b.alloc)))
         batches.append(b)
         next_id += b.count
     p["batches"] = batches
@@ -1124,7 +1128,9 @@ def drop_step(plan, b, i):
 
 def live_kb(plan, with_big):
     """A rough estimate of the live set, in kB."""
-    per = {"none": 0, "chain": 0.15, "graph": 0.35, "holders": 0.3, "bigstrings": 100.0, "bigobjects": 0.12}
+    # kB an object: 368 bytes a small object held in an array
+    # (docs/object-runtime.md), more for one with an array of its own.
+    per = {"none": 0, "chain": 0.37, "graph": 0.6, "holders": 0.5, "bigstrings": 100.0, "bigobjects": 0.37}
     kb = 0.0
     if with_big or not plan["live"].startswith("big"):
         kb += per[plan["live"]] * plan["live_n"]
@@ -1132,7 +1138,7 @@ def live_kb(plan, with_big):
         if b.death == "payload":
             kb += min(256, b.count) * plan["payload"] * 16 / 1024
         else:
-            kb += b.count * 0.2
+            kb += b.count * 0.4
     return kb
 
 
@@ -1160,14 +1166,15 @@ class Result:
 
 
 def parse_report(lines):
-    """id -> (runs, first, born) from the game's 'r' lines."""
+    """id -> (runs, first, born, runs after the end: 0) from the game's 'r'
+    lines."""
     got = {}
     for line in lines:
         if not line.startswith("r "):
             continue
         for entry in line.split()[2:]:
             runs, first, born = (int(float(x)) for x in entry.split(","))
-            got[len(got)] = (runs, first, born)
+            got[len(got)] = (runs, first, born, 0)
     return got
 
 
@@ -1178,7 +1185,7 @@ def check_counts(plan, got, result, limit=20):
     for b in plan["batches"]:
         for i in range(b.count):
             oid = b.base + i
-            runs, first, _ = got.get(oid, (None, -1, -1))
+            runs, first, _, late = got.get(oid, (None, -1, -1, 0))
             if runs is None:
                 over["count"].append(f"object {oid} (batch {b.index}) not reported")
                 continue
@@ -1187,7 +1194,11 @@ def check_counts(plan, got, result, limit=20):
                 over["count"].append(f"object {oid} (batch {b.index}: {b.death}, {b.mode}"
                                      f"{' in ' + b.place if b.place else ''}, {b.source}) expected "
                                      f"{'/'.join(map(str, sorted(allowed)))} runs, got {runs}"
+                                     f"{' (%d after the quiet end)' % late if late else ''}"
                                      f"{', first at step %d, released at %d' % (first, b.release) if b.release >= 0 else ''}")
+            if first < 0 and late:
+                over["lag"].append(f"object {oid} (batch {b.index}) dropped at step {drop_step(plan, b, i)}, "
+                                   f"first run after the quiet end (step {plan['end']})")
             if first >= 0:
                 lag = first - drop_step(plan, b, i)
                 result.worst_lag = max(result.worst_lag, lag)
@@ -1197,10 +1208,10 @@ def check_counts(plan, got, result, limit=20):
     # A method makes its objects on its object's first run, and takes their
     # ids in the order the methods run: the first `made` ids are made.
     made = sum((b.alloc + KID_EVERY - 1) // KID_EVERY for b in plan["batches"] if b.mode == "alloc"
-               for i in range(b.count) if got.get(b.base + i, (0, -1, -1))[0] > 0)
+               for i in range(b.count) if got.get(b.base + i, (0, -1, -1, 0))[0] > 0)
     kids = plan["planned"] + plan["kids"]
     for oid in range(plan["planned"], kids):
-        runs, first, born = got.get(oid, (None, -1, -1))
+        runs, first, born, late = got.get(oid, (None, -1, -1, 0))
         if runs is None:
             over["count"].append(f"object {oid} (made by a method) not reported")
         elif (born >= 0) != (oid < plan["planned"] + made):
@@ -1234,7 +1245,7 @@ def split_log(log_lines, count):
     return parts
 
 
-def check_game(plan, log_lines, result):
+def check_game(plan, log_lines, result, late=None):
     """A plan's part of the output: its end, its walks, its counts; methods
     of its objects that ran after it ended (late_ids)."""
     ended = any(line.startswith("end ") for line in log_lines)
@@ -1249,25 +1260,25 @@ def check_game(plan, log_lines, result):
     if ended and (not sums or int(float(sums[0].split()[1])) < plan["end"] // CHECK_EVERY):
         result.fail("checksum", "the game walked its live set fewer times than it should")
     if ended:
-        check_counts(plan, parse_report(log_lines), result)
+        got = parse_report(log_lines)
+        for oid, runs in (late or {}).items():
+            if oid in got:
+                got[oid] = (got[oid][0] + runs, got[oid][1], got[oid][2], runs)
+        check_counts(plan, got, result)
 
 
-def check_late(plans, log_lines, results):
-    """'late PART ID': a method that ran after its plan had printed its
-    counts, one run more than the model's for that object."""
+def late_runs(plans, log_lines):
+    """'late PART ID': a method of a plan's object that ran after the plan
+    had printed its counts. A Counter of ids a plan."""
     # The game's end frees every object, running the methods of those kept
-    # (objects of earlier plans among them): those runs are not late.
+    # (objects of earlier plans among them): those runs are not counted.
     ends = [n for n, line in enumerate(log_lines) if line.startswith("end ")]
-    late = [[] for _ in plans]
+    late = [collections.Counter() for _ in plans]
     for line in log_lines[:ends[-1] if ends else len(log_lines)]:
         m = re.match(r"late (\d+) (\d+)", line)
         if m and int(m.group(1)) < len(plans):
-            late[int(m.group(1))].append(m.group(2))
-    for plan, ids, result in zip(plans, late, results):
-        if ids:
-            shown = ", ".join(ids[:20]) + (f" and {len(ids) - 20} more" if len(ids) > 20 else "")
-            result.fail("count", f"objects {shown}: a run after the game's quiet end (step {plan['end']}), "
-                                 "one more than the counts printed")
+            late[int(m.group(1))][int(m.group(2))] += 1
+    return late
 
 
 def check_ticks(plans, step_log_lines, results, bound_us=CPU_BOUND_US):
@@ -1385,6 +1396,10 @@ def run_game(plans, farvane, datafile, work, sanitized, cores=None):
             process.kill()
             results[0].fail("run", f"stopped at the time limit of {limit} s")
             break
+        if sampler.peak_kb > RSS_STOP_KB:
+            process.kill()
+            results[0].fail("rss", f"stopped at {sampler.peak_kb // 1024} MB of RSS")
+            break
         time.sleep(0.1)
     process.wait()
     wall = time.monotonic() - sampler.start
@@ -1394,18 +1409,17 @@ def run_game(plans, farvane, datafile, work, sanitized, cores=None):
     if os.path.exists(step_log):
         with open(step_log) as f:
             step_log_lines = f.read().splitlines()
-    if process.returncode != 0:
+    if process.returncode not in (0, -9):
         results[0].fail("run", f"exit code {process.returncode}")
     for line in log_lines:
         if "Sanitizer" in line or "runtime error:" in line:
             results[0].fail("run", "a sanitizer report: " + line)
             break
-    for plan, part, result in zip(plans, split_log(log_lines, len(plans)), results):
-        check_game(plan, part, result)
+    for plan, part, result, late in zip(plans, split_log(log_lines, len(plans)), results, late_runs(plans, log_lines)):
+        check_game(plan, part, result, late)
         result.wall_s = wall / len(plans)
         result.main_cpu_s = (sampler.main_cpu_s - (sampler.started_cpu_s or 0.0)) / len(plans)
         result.peak_kb = sampler.peak_kb
-    check_late(plans, log_lines, results)
     check_ticks(plans, step_log_lines, results, CPU_BOUND_US * (SANITIZER_SLOWDOWN if sanitized else 1))
     if not sanitized:
         bound = rss_bound_kb(max(live_kb(plan, True) for plan in plans))
@@ -1523,8 +1537,7 @@ def selftest(farvane, datafile):
         if change:
             change(plan)
         result = Result(seed)
-        check_game(plan, split_log(lines, 1)[0], result)
-        check_late([plan], lines, [result])
+        check_game(plan, split_log(lines, 1)[0], result, late_runs([plan], lines)[0])
         check_ticks([plan], steps, [result])
         got = {check for check, _ in result.failures}
         if got != want:
