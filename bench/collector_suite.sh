@@ -3,7 +3,8 @@
 # every seed of FROM..TO as a full-size game (backlogs of 50,000-100,000
 # objects, a 200,000-node graph, 1.5 GB dropped at one step, 800 KB
 # payloads), each in its own process pinned to one of the given cores, one
-# game a core at a time, on the optimised build; RSS is checked against its
+# game a core at a time, on the optimised build, after the full-size
+# fixtures (tests/e2e/CollectorSuiteSeeds.txt); RSS is checked against its
 # bounds there. At the end a table: games, failures by check, peak RSS,
 # worst collector tick (main-thread CPU, methods' bodies aside), worst lag
 # from a drop to a method's first run, and the seeds that failed. With
@@ -45,4 +46,4 @@ for ((i = 0; i < busy; i++)); do
 done
 IFS=, read -r -a list <<<"$cores"
 "$here/tests/e2e/CollectorSuite.py" "$command" "$farvane" "$datafile" "$from" "$to" --size "$size" \
-    --jobs "${#list[@]}" --cores "$(IFS=:; echo "${list[*]}")"
+    --fixtures --jobs "${#list[@]}" --cores "$(IFS=:; echo "${list[*]}")"

@@ -38,8 +38,9 @@ Usage:
       fixture seeds (CollectorSuiteSeeds.txt), seeds 1..SAMPLE_COUNT and one
       seed that changes each run (printed), small games, GROUP_SIZE a process
   CollectorSuite.py range FARVANE DATAFILE FROM TO [--size full|small]
-      [--jobs N] [--cores LIST:LIST...]   every seed of FROM..TO (full games
-      a process each), a table of figures at the end
+      [--jobs N] [--cores LIST:LIST...] [--fixtures]   every seed of FROM..TO
+      (full games a process each; the fixtures of the size first), a table
+      of figures at the end
   CollectorSuite.py pairs FARVANE DATAFILE FROM TO [--size S] [--jobs N]
       [--cores ...]   each game as it is and without dispose methods: the
       main thread's CPU a step (methods' bodies aside), at most PACE_RATIO
@@ -1436,15 +1437,15 @@ def run_game(plans, farvane, datafile, work, sanitized, cores=None):
 
 
 def fixture_seeds(size):
-    """The seeds the sample always runs (CollectorSuiteSeeds.txt: 'SEED
-    [full]  ; what it showed')."""
+    """The fixtures of a size (CollectorSuiteSeeds.txt: 'SEED SIZE ; what
+    it showed'): the sample runs the small ones, the long run the full."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "CollectorSuiteSeeds.txt")
     seeds = []
     with open(path) as f:
         for line in f:
             words = line.split(";", 1)[0].split()
-            if words and words[0].isdigit():
-                seeds.append((int(words[0]), words[1] if len(words) > 1 else size))
+            if len(words) == 2 and words[0].isdigit() and words[1] == size:
+                seeds.append((int(words[0]), size))
     return seeds
 
 
@@ -1585,6 +1586,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--cores", default=None, help="a core list per game, e.g. 0,1 (taskset -c)")
     parser.add_argument("--keep", default=None, help="keep each game's folder under this one")
+    parser.add_argument("--fixtures", action="store_true", help="range: the fixtures of the size first")
     a = parser.parse_args()
     if a.command == "game":
         sys.stdout.write(game_text([make_plan(int(seed), a.size or "small") for seed in a.args]))
@@ -1606,6 +1608,8 @@ def main():
     elif a.command == "range":
         size = a.size or "full"
         games = [(s, size) for s in range(int(a.args[2]), int(a.args[3]) + 1)]
+        if a.fixtures:
+            games = fixture_seeds(size) + games
         # Full games alone, so that each process's memory is one game's.
         groups = grouped(games, 1 if size == "full" else GROUP_SIZE)
     else:
