@@ -33,7 +33,8 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-[ $# -ge 2 ] || { echo "usage: $0 [--cores LIST] [--busy N] [--size full|small] [--pairs] FROM TO [FARVANE DATAFILE]" >&2; exit 2; }
+usage="[--cores LIST] [--busy N] [--size full|small] [--pairs] FROM TO [FARVANE DATAFILE]"
+[ $# -ge 2 ] || { echo "usage: $0 $usage" >&2; exit 2; }
 from=$1
 to=$2
 farvane=${3:-$here/build/rel/farvane}

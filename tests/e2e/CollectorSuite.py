@@ -826,6 +826,9 @@ def emit_create(c, plan):
     c.get("global.fa")
     c.get("global.F")
     c("push.v member.prototype", "pop.v.v member.dispose")
+    c.num(-1)
+    c.get("global.F")
+    c("push.v member.prototype", "pop.v.v member.id")
     # A place and a hold for each batch, whether it uses them or not.
     batches = plan["batches"]
     c.num(0)
@@ -1192,11 +1195,11 @@ def check_counts(plan, got, result, limit=20):
                 continue
             allowed = expected_runs(plan, b, first)
             if runs not in allowed:
+                held = f", first at step {first}, released at {b.release}" if b.release >= 0 else ""
                 over["count"].append(f"object {oid} (batch {b.index}: {b.death}, {b.mode}"
                                      f"{' in ' + b.place if b.place else ''}, {b.source}) expected "
                                      f"{'/'.join(map(str, sorted(allowed)))} runs, got {runs}"
-                                     f"{' (%d after the quiet end)' % late if late else ''}"
-                                     f"{', first at step %d, released at %d' % (first, b.release) if b.release >= 0 else ''}")
+                                     f"{' (%d after the quiet end)' % late if late else ''}{held}")
             if first < 0 and late:
                 over["lag"].append(f"object {oid} (batch {b.index}) dropped at step {drop_step(plan, b, i)}, "
                                    f"first run after the quiet end (step {plan['end']})")
@@ -1207,9 +1210,13 @@ def check_counts(plan, got, result, limit=20):
                     over["lag"].append(f"object {oid} (batch {b.index}) dropped at step {drop_step(plan, b, i)}, "
                                        f"first run at {first} ({lag} steps, at most {LAG_STEPS})")
     # A method makes its objects on its object's first run, and takes their
-    # ids in the order the methods run: the first `made` ids are made.
-    made = sum((b.alloc + KID_EVERY - 1) // KID_EVERY for b in plan["batches"] if b.mode == "alloc"
-               for i in range(b.count) if got.get(b.base + i, (0, -1, -1, 0))[0] > 0)
+    # ids in the order the methods run: the first `made` ids were made by
+    # the methods that ran before the counts were printed.
+    made = 0
+    for b in plan["batches"]:
+        if b.mode == "alloc":
+            printed = [got.get(b.base + i, (0, -1, -1, 0)) for i in range(b.count)]
+            made += sum(1 for runs, _, _, late in printed if runs > late) * ((b.alloc + KID_EVERY - 1) // KID_EVERY)
     kids = plan["planned"] + plan["kids"]
     for oid in range(plan["planned"], kids):
         runs, first, born, late = got.get(oid, (None, -1, -1, 0))
@@ -1218,7 +1225,9 @@ def check_counts(plan, got, result, limit=20):
         elif (born >= 0) != (oid < plan["planned"] + made):
             over["count"].append(f"object {oid} (made by a method) {'made' if born >= 0 else 'not made'}, "
                                  f"the methods that ran made {made}")
-        elif born < 0:
+        elif born < 0 or (runs == 0 and plan["end"] - born <= LAG_STEPS):
+            # Not made, or made by a late method too near the end to be held
+            # to its lag (the method's lateness is reported for its object).
             continue
         elif runs != 1:
             over["count"].append(f"object {oid} (made by a method at step {born}) expected 1 run, got {runs}")
