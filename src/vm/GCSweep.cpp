@@ -11,6 +11,7 @@
 #include "vm/GC.h"
 #include "vm/GCPace.h"
 #include "vm/GCState.h"
+#include "vm/GCStepLog.h"
 #include "vm/JSRuntime.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
@@ -230,6 +231,7 @@ void GC_RunDisposeMethods(int64_t deadline)
             // The method runs in the collector's time, not in the event (if
             // any) whose allocation started the collection.
             const ScopedRestore outside(CurrentEventContext, EventContext{EVENT_CONTEXT_NONE, -1, -1, nullptr, false});
+            const GCStepLogMethod body;
             JSRuntime_CallValue(object, nullptr, &method, 0, nullptr);
         }
         const int64_t grown =

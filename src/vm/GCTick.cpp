@@ -12,6 +12,7 @@
 #include "vm/GC.h"
 #include "vm/GCPace.h"
 #include "vm/GCState.h"
+#include "vm/GCStepLog.h"
 #include "vm/GCTesting.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
@@ -404,6 +405,7 @@ void GC_Tick()
     GC_AssertMainThread();
     if (!GC.hot.enabled || GC.collecting)
         return;
+    const GCStepLogTick logged;
     const int64_t start = GCTick_Now();
     const uint64_t freedAtStart = MemoryManager_ThreadBigBlockBytesFreed();
     const uint64_t added = ObjectTable.added;

@@ -1,0 +1,68 @@
+// The collector's per-step log (see the header). The file is opened by the
+// first tick that finds the variable set and stays open for the process:
+// line-buffered, so that a game killed at a limit leaves its last steps.
+#include "vm/GCStepLog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+struct StepLog {
+    bool opened = false;
+    std::FILE* file = nullptr;
+    int64_t methods = 0;
+    int64_t methodMicroseconds = 0;
+};
+
+StepLog Log;
+
+std::FILE* LogFile()
+{
+    if (!Log.opened) {
+        Log.opened = true;
+        if (const char* path = std::getenv("FARVANE_GC_STEP_LOG"); path != nullptr && path[0] != '\0') {
+            Log.file = std::fopen(path, "w");
+            if (Log.file != nullptr)
+                std::setvbuf(Log.file, nullptr, _IOLBF, 0);
+        }
+    }
+    return Log.file;
+}
+
+int64_t ThreadCpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+}  // namespace
+
+GCStepLogTick::GCStepLogTick() : m_start(LogFile() != nullptr ? ThreadCpuMicroseconds() : 0)
+{
+    if (Log.file == nullptr)
+        return;
+    Log.methods = 0;
+    Log.methodMicroseconds = 0;
+}
+
+GCStepLogTick::~GCStepLogTick()
+{
+    if (Log.file == nullptr)
+        return;
+    const int64_t spent = ThreadCpuMicroseconds() - m_start;
+    std::fprintf(Log.file, "%lld %lld %lld\n", static_cast<long long>(spent - Log.methodMicroseconds),
+                 static_cast<long long>(Log.methods), static_cast<long long>(Log.methodMicroseconds));
+}
+
+GCStepLogMethod::GCStepLogMethod() : m_start(Log.file != nullptr ? ThreadCpuMicroseconds() : 0) {}
+
+GCStepLogMethod::~GCStepLogMethod()
+{
+    if (Log.file == nullptr)
+        return;
+    ++Log.methods;
+    Log.methodMicroseconds += ThreadCpuMicroseconds() - m_start;
+}
