@@ -62,7 +62,6 @@ void GC_NoteOwnGrowth(size_t bytes)
 void GC_StartCollection()
 {
     ++GC.hot.epoch;
-    GC_ForgetDisposedWhileOpen();
     GC_ReclaimFreed();
     GC.threadedActive = GC.multithreaded && GCThread_Record().running;
     const int32_t generation = GC.window.generation;
@@ -180,7 +179,6 @@ namespace {
 void MarkEverything()
 {
     ++GC.hot.epoch;
-    GC_ForgetDisposedWhileOpen();
     GCMark_Start(GC_GENERATION_COUNT);
     GC.roots.fullMark.ClearList();
     GCRoots_GatherVisitors(GC.roots.fullMark);

@@ -203,8 +203,11 @@ struct GCMarkState {
     // Marking from the roots makes an object that was disposed eligible for
     // its dispose method again. Marking from a remembered set does not (an
     // old object may have dropped its member long ago), nor marking from
-    // objects whose dispose method is about to run. Set while such marking is
-    // under way; its work goes on the kept stack.
+    // objects whose dispose method is about to run, nor what the write
+    // barrier queues while a dispose method runs (a method reaches garbage:
+    // its own object and what that holds, whose methods may have run
+    // already). Set while such marking is under way; its work goes on the
+    // kept stack.
     bool keepDisposed = false;
     // Work of the mark. Objects waiting to be marked are kept by object-table
     // index: the stack outlives a tick, and an object freed in between leaves
@@ -280,19 +283,9 @@ struct DisposeQueue {
     int32_t followUpGeneration = -1;
     // The methods a tick runs at least, set as each batch comes.
     int32_t perTick = 0;
-    // The table indexes of the objects whose methods ran while a collection
-    // was open (kDisposedWhileOpen), until the next collection opens.
-    GCWorkList<int32_t> ranWhileOpen;
 
     int32_t Waiting() const { return objects.count - head; }
 };
-
-// In m_flags, beside ObjectBase.h's flags: the object's dispose method ran
-// while the collection under way was open. That collection's marking may
-// have seen the object stored only for the call's length (through the write
-// barrier), so it leaves the disposed flag alone: only a collection opened
-// after the method returned finds the object reachable again.
-constexpr uint32_t kDisposedWhileOpen = 16;
 
 // ---------------------------------------------------------------------------
 // Promotion and compaction (GCPromote.cpp)
@@ -602,6 +595,13 @@ bool GCMark_Drain(int64_t deadline = -1);
 // A root is entered whatever its generation; with keepDisposed, it and what
 // it reaches keep their disposed flags.
 void GCMark_Root(NBObjectBase* object, bool keepDisposed);
+// An object whose dispose method is about to run while a marking is open is
+// marked now, keeping its disposed flag, and what it refers to is queued
+// likewise: that marking may see it stored only for the call's length (a
+// method that sets `global.cur = self` and then 0, through the write
+// barrier), and marked already, it is not entered again. The next
+// collection, opened after the method returned, finds it afresh.
+void GCMark_Disposing(NBObjectBase* object);
 // Readies both bitmaps for a mark: the bits the last one set cleared, and
 // room for every slot of the table. True when done, false when the clock
 // expired first (the next call goes on from there).
@@ -644,9 +644,6 @@ void GC_RunDisposeMethods(int64_t deadline);
 // that keep disposed flags: the collection under way must not free what
 // their methods can reach.
 void GC_MarkDisposeQueue();
-// A collection or full mark opens: the objects whose methods ran while the
-// one before was open lose kDisposedWhileOpen.
-void GC_ForgetDisposedWhileOpen();
 // Forgets the queue (a game's end or restart): its objects lose the queued
 // flag, so the next search finds them again, undisposed.
 void GC_DropDisposeQueue();

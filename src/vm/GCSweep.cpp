@@ -213,15 +213,16 @@ void GC_RunDisposeMethods(int64_t deadline)
         NBObjectBase* object = TakeQueued();
         if (object == nullptr)
             continue;
+        GCMark_Disposing(object);
+        // What the look-up and the method store passes the write barrier:
+        // it may be garbage (the method's closure, what the object holds),
+        // which only a marking from the roots may make eligible again.
+        const ScopedRestore kept(GC.mark.keepDisposed, true);
         // Looked up and called in one go. A member no longer callable leaves
         // the object as one without a method: disposed, so that the next
         // collection to find it unreachable frees it.
         GC_FindDisposeMethod(&method, object);
         object->m_flags |= OBJECT_FLAG_DISPOSED;
-        if (GC.phase != CollectionPhase::Idle) {
-            object->m_flags |= kDisposedWhileOpen;
-            queue.ranWhileOpen.Push(object->m_tableIndex);
-        }
         if (method.Kind() != KIND_OBJECT)
             continue;
         const uint64_t addedBefore = ObjectTable.added;
@@ -259,17 +260,6 @@ void GC_MarkDisposeQueue()
             GCMark_PushAdmitted(object);
     }
     GC.mark.keepDisposed = false;
-}
-
-void GC_ForgetDisposedWhileOpen()
-{
-    GCWorkList<int32_t>& ran = GC.disposeQueue.ranWhileOpen;
-    while (ran.count > 0) {
-        // The entry may hold a new object by now, made without the flag.
-        const int32_t index = ran.Pop();
-        if (index < ObjectTable.capacity && ObjectTable.entries[index] != nullptr)
-            ObjectTable.entries[index]->m_flags &= ~kDisposedWhileOpen;
-    }
 }
 
 void GC_DropDisposeQueue()
