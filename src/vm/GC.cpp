@@ -13,6 +13,7 @@
 #include "vm/GCState.h"
 #include "vm/GCTesting.h"
 #include "vm/ObjectBase.h"
+#include "vm/ScopedRestore.h"
 #include "vm/VMInterpreter.h"
 #include "vm/Variables.h"
 
@@ -203,7 +204,7 @@ bool GC_MarkRoots(NBObjectBase* object)
     if (object == nullptr)
         GC_DropDisposeQueue();
     {
-        const CollectingGuard guard;
+        const ScopedRestore collecting(GC.collecting, true);
         MarkEverything();
         if (object != nullptr)
             return object->m_markEpoch != GC.hot.epoch;
@@ -214,7 +215,7 @@ bool GC_MarkRoots(NBObjectBase* object)
         GCSweep_QueueDisposing(-1);
     }
     GC_RunDisposeMethods(-1);
-    const CollectingGuard guard;
+    const ScopedRestore collecting(GC.collecting, true);
     if (GC.sweep.disposing.count > 0) {
         // The game is ending: objects disposed now are freed now too, unless
         // their methods made them reachable again, which a fresh mark tells.

@@ -418,7 +418,10 @@ struct GCState {
     CollectionPhase phase = CollectionPhase::Idle;
     MarkWindow window;
     // A collection or full mark is running: none other starts (a dispose
-    // method cannot start one). Set only by a CollectingGuard.
+    // method cannot start one). Set only for a scope, by a
+    // ScopedRestore<bool>: a fatal error that unwinds out of a dispose
+    // method leaves it as before, so the failed game's end still runs its
+    // full mark.
     bool collecting = false;
     // The active multi-threaded flag of the current collection.
     bool threadedActive = false;
@@ -442,20 +445,6 @@ struct GCState {
 // GC.h reads the hot facts through a pointer to the record: exact only for a
 // standard-layout record that starts with them.
 static_assert(std::is_standard_layout_v<GCState> && offsetof(GCState, hot) == 0);
-
-// Holds GC.collecting for a scope and puts the value it found back: a fatal
-// error that unwinds out of a dispose method leaves it as before the
-// collection, so the failed game's end still runs its full mark.
-class CollectingGuard {
-public:
-    CollectingGuard() : m_was(GC.collecting) { GC.collecting = true; }
-    ~CollectingGuard() { GC.collecting = m_was; }
-    CollectingGuard(const CollectingGuard&) = delete;
-    CollectingGuard& operator=(const CollectingGuard&) = delete;
-
-private:
-    bool m_was;
-};
 
 // ---------------------------------------------------------------------------
 // The collection's stages (GC.cpp)

@@ -205,7 +205,7 @@ void GC_RunDisposeMethods(int64_t deadline)
     // charged besides what its allocation will owe, so that methods that
     // allocate much do not pay for more of themselves out of the debt they
     // bring. The clock is read after each call.
-    const CollectingGuard guard;
+    const ScopedRestore collecting(GC.collecting, true);
     ScriptValue method;
     for (int32_t ran = 0; queue.Waiting() > 0; ++ran) {
         if (ran >= queue.perTick && !GCTick_MayGoOn(deadline))
