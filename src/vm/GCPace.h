@@ -38,7 +38,7 @@ struct GCPaceParams {
     int32_t callUnits = 64;
     int64_t giveBackBytes = int64_t{64} << 20;
     int32_t giveBackTicks = 60;
-    int32_t wholeAfterQuietTicks = 1800;
+    int32_t wholeAfterQuietTicks = 200;
 };
 
 inline constexpr GCPaceParams kGCPace{};
