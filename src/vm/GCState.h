@@ -281,7 +281,8 @@ struct DisposeQueue {
     uint64_t taken = 0;
     uint64_t followUpAt = 0;
     int32_t followUpGeneration = -1;
-    // The methods a tick runs at least, set as each batch comes.
+    // The methods a tick runs at least, within kGCPace.disposeTimeCap, set
+    // as each batch comes.
     int32_t perTick = 0;
 
     int32_t Waiting() const { return objects.count - head; }
@@ -619,9 +620,10 @@ bool GCSweep_FindDisposeMethods(int64_t deadline);
 // in order, and once all are marked queues them (DisposeQueue); true when
 // done, false when the deadline passed first.
 bool GCSweep_QueueDisposing(int64_t deadline);
-// Runs the dispose methods waiting, oldest first: at least the queue's
-// perTick, then more while the tick still owes work or until the deadline
-// passes (all of them with -1). Each object's method is looked up at its turn
+// Runs the dispose methods waiting, oldest first: at least one, then the
+// queue's perTick unless they have taken kGCPace.disposeTimeCap, then more
+// until the deadline passes (all of them with -1). Each object's method is
+// looked up at its turn
 // and called at once, the object marked disposed before the call (one whose
 // member is no longer callable is marked too, and freed by the next
 // collection that finds it unreachable, as one without a method); what the

@@ -152,9 +152,8 @@ bool GCSweep_QueueDisposing(int64_t deadline)
         queue.objects.Push(object);
         ++queue.queued;
     }
-    // A tick runs at least a kGCPace.disposeTicks-th of what waits once a batch
-    // comes (docs/collector.md): a backlog runs down within that many ticks
-    // of the last batch, and no tick runs all of a large one.
+    // A tick runs at least a kGCPace.disposeTicks-th of what waits once a
+    // batch comes (docs/collector.md), within kGCPace.disposeTimeCap.
     queue.perTick = (queue.Waiting() + kGCPace.disposeTicks - 1) / kGCPace.disposeTicks;
     return true;
 }
@@ -194,6 +193,21 @@ void CompactQueue()
     queue.objects.count = waiting;
 }
 
+// Calls the method with its object as self. The method runs in the
+// collector's time, not in the event (if any) whose allocation started the
+// collection; the big blocks it grows are the game's allocation, which the
+// next tick owes for (GCTick.cpp).
+void CallDisposeMethod(NBObjectBase* object, ScriptValue* method)
+{
+    const int64_t heapBefore = static_cast<int64_t>(MemoryManager_BigBlockBytesInUse());
+    {
+        const ScopedRestore outside(CurrentEventContext, EventContext{EVENT_CONTEXT_NONE, -1, -1, nullptr, false});
+        JSRuntime_CallValue(object, nullptr, method, 0, nullptr);
+    }
+    GC.disposeGrowth +=
+        std::max<int64_t>(0, static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) - heapBefore);
+}
+
 }  // namespace
 
 void GC_RunDisposeMethods(int64_t deadline)
@@ -201,15 +215,16 @@ void GC_RunDisposeMethods(int64_t deadline)
     DisposeQueue& queue = GC.disposeQueue;
     if (queue.Waiting() == 0)
         return;
-    // A call costs some dozens of units of the work the tick owes; it is
-    // charged besides what its allocation will owe, so that methods that
-    // allocate much do not pay for more of themselves out of the debt they
-    // bring. The clock is read after each call.
     const ScopedRestore collecting(GC.collecting, true);
     ScriptValue method;
+    // The clock is read after each call: a method's body may take long.
+    const int64_t start = GCTick_Now();
     for (int32_t ran = 0; queue.Waiting() > 0; ++ran) {
-        if (ran >= queue.perTick && !GCTick_MayGoOn(deadline))
-            break;
+        if (ran > 0 && deadline >= 0) {
+            const int64_t now = GCTick_Now();
+            if (now - start >= kGCPace.disposeTimeCap || (ran >= queue.perTick && now >= deadline))
+                break;
+        }
         NBObjectBase* object = TakeQueued();
         if (object == nullptr)
             continue;
@@ -223,23 +238,8 @@ void GC_RunDisposeMethods(int64_t deadline)
         // collection to find it unreachable frees it.
         GC_FindDisposeMethod(&method, object);
         object->m_flags |= OBJECT_FLAG_DISPOSED;
-        if (method.Kind() != KIND_OBJECT)
-            continue;
-        const uint64_t addedBefore = ObjectTable.added;
-        const int64_t heapBefore = static_cast<int64_t>(MemoryManager_BigBlockBytesInUse());
-        {
-            // The method runs in the collector's time, not in the event (if
-            // any) whose allocation started the collection.
-            const ScopedRestore outside(CurrentEventContext, EventContext{EVENT_CONTEXT_NONE, -1, -1, nullptr, false});
-            JSRuntime_CallValue(object, nullptr, &method, 0, nullptr);
-        }
-        const int64_t grown =
-            std::max<int64_t>(0, static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) - heapBefore);
-        GC.disposeGrowth += grown;
-        const double charged = kGCPace.callUnits +
-                               GC.debtPerObject * static_cast<double>(ObjectTable.added - addedBefore) +
-                               GC.debtPerByte * static_cast<double>(grown);
-        GC.workOwed -= static_cast<int64_t>(std::min<double>(charged, INT32_MAX));
+        if (method.Kind() == KIND_OBJECT)
+            CallDisposeMethod(object, &method);
     }
     ReleaseValue(&method);
     CompactQueue();
