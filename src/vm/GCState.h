@@ -621,8 +621,9 @@ bool GCSweep_FindDisposeMethods(int64_t deadline);
 // done, false when the deadline passed first.
 bool GCSweep_QueueDisposing(int64_t deadline);
 // Runs the dispose methods waiting, oldest first: at least one, then the
-// queue's perTick unless they have taken kGCPace.disposeTimeCap, then more
-// until the deadline passes (all of them with -1). Each object's method is
+// queue's perTick, then more while the tick still owes work or until the
+// deadline passes (all of them with -1), none once they have taken
+// kGCPace.disposeTimeCap. Each object's method is
 // looked up at its turn
 // and called at once, the object marked disposed before the call (one whose
 // member is no longer callable is marked too, and freed by the next

@@ -193,19 +193,33 @@ void CompactQueue()
     queue.objects.count = waiting;
 }
 
+// Charges a call to the work the tick owes: some dozens of units, besides
+// what its allocation (`made` objects, `grown` bytes of big blocks) will
+// owe, so that methods that allocate much do not pay for more of themselves
+// out of the debt they bring.
+void ChargeCall(uint64_t made, int64_t grown)
+{
+    const double charged = kGCPace.callUnits + GC.debtPerObject * static_cast<double>(made) +
+                           GC.debtPerByte * static_cast<double>(grown);
+    GC.workOwed -= static_cast<int64_t>(std::min<double>(charged, INT32_MAX));
+}
+
 // Calls the method with its object as self. The method runs in the
 // collector's time, not in the event (if any) whose allocation started the
 // collection; the big blocks it grows are the game's allocation, which the
 // next tick owes for (GCTick.cpp).
 void CallDisposeMethod(NBObjectBase* object, ScriptValue* method)
 {
+    const uint64_t addedBefore = ObjectTable.added;
     const int64_t heapBefore = static_cast<int64_t>(MemoryManager_BigBlockBytesInUse());
     {
         const ScopedRestore outside(CurrentEventContext, EventContext{EVENT_CONTEXT_NONE, -1, -1, nullptr, false});
         JSRuntime_CallValue(object, nullptr, method, 0, nullptr);
     }
-    GC.disposeGrowth +=
+    const int64_t grown =
         std::max<int64_t>(0, static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) - heapBefore);
+    GC.disposeGrowth += grown;
+    ChargeCall(ObjectTable.added - addedBefore, grown);
 }
 
 }  // namespace
@@ -220,11 +234,9 @@ void GC_RunDisposeMethods(int64_t deadline)
     // The clock is read after each call: a method's body may take long.
     const int64_t start = GCTick_Now();
     for (int32_t ran = 0; queue.Waiting() > 0; ++ran) {
-        if (ran > 0 && deadline >= 0) {
-            const int64_t now = GCTick_Now();
-            if (now - start >= kGCPace.disposeTimeCap || (ran >= queue.perTick && now >= deadline))
-                break;
-        }
+        if (ran > 0 && deadline >= 0 &&
+            (GCTick_Now() - start >= kGCPace.disposeTimeCap || (ran >= queue.perTick && !GCTick_MayGoOn(deadline))))
+            break;
         NBObjectBase* object = TakeQueued();
         if (object == nullptr)
             continue;
