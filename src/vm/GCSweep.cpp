@@ -199,8 +199,8 @@ void CompactQueue()
 // out of the debt they bring.
 void ChargeCall(uint64_t made, int64_t grown)
 {
-    const double charged = kGCPace.callUnits + GC.debtPerObject * static_cast<double>(made) +
-                           GC.debtPerByte * static_cast<double>(grown);
+    const double charged =
+        kGCPace.callUnits + GC.debtPerObject * static_cast<double>(made) + GC.debtPerByte * static_cast<double>(grown);
     GC.workOwed -= static_cast<int64_t>(std::min<double>(charged, INT32_MAX));
 }
 
@@ -216,8 +216,7 @@ void CallDisposeMethod(NBObjectBase* object, ScriptValue* method)
         const ScopedRestore outside(CurrentEventContext, EventContext{EVENT_CONTEXT_NONE, -1, -1, nullptr, false});
         JSRuntime_CallValue(object, nullptr, method, 0, nullptr);
     }
-    const int64_t grown =
-        std::max<int64_t>(0, static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) - heapBefore);
+    const int64_t grown = std::max<int64_t>(0, static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) - heapBefore);
     GC.disposeGrowth += grown;
     ChargeCall(ObjectTable.added - addedBefore, grown);
 }
