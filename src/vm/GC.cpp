@@ -13,6 +13,7 @@
 #include "vm/GCState.h"
 #include "vm/GCTesting.h"
 #include "vm/ObjectBase.h"
+#include "vm/ScopedRestore.h"
 #include "vm/VMInterpreter.h"
 #include "vm/Variables.h"
 
@@ -62,7 +63,6 @@ void GC_NoteOwnGrowth(size_t bytes)
 void GC_StartCollection()
 {
     ++GC.hot.epoch;
-    GC_ForgetDisposedWhileOpen();
     GC_ReclaimFreed();
     GC.threadedActive = GC.multithreaded && GCThread_Record().running;
     const int32_t generation = GC.window.generation;
@@ -180,7 +180,6 @@ namespace {
 void MarkEverything()
 {
     ++GC.hot.epoch;
-    GC_ForgetDisposedWhileOpen();
     GCMark_Start(GC_GENERATION_COUNT);
     GC.roots.fullMark.ClearList();
     GCRoots_GatherVisitors(GC.roots.fullMark);
@@ -205,7 +204,7 @@ bool GC_MarkRoots(NBObjectBase* object)
     if (object == nullptr)
         GC_DropDisposeQueue();
     {
-        const CollectingGuard guard;
+        const ScopedRestore collecting(GC.collecting, true);
         MarkEverything();
         if (object != nullptr)
             return object->m_markEpoch != GC.hot.epoch;
@@ -216,7 +215,7 @@ bool GC_MarkRoots(NBObjectBase* object)
         GCSweep_QueueDisposing(-1);
     }
     GC_RunDisposeMethods(-1);
-    const CollectingGuard guard;
+    const ScopedRestore collecting(GC.collecting, true);
     if (GC.sweep.disposing.count > 0) {
         // The game is ending: objects disposed now are freed now too, unless
         // their methods made them reachable again, which a fresh mark tells.

@@ -102,9 +102,10 @@ int32_t MarkObject(NBObjectBase* object)
         return 1;
     object->m_markEpoch = GC.hot.epoch;
     ++GC.mark.markedCount;
-    // Reached from the roots by a collection opened after its dispose method
-    // ran: reachable again.
-    if (!GC.mark.keepDisposed && (object->m_flags & kDisposedWhileOpen) == 0)
+    // Reached from the roots: reachable again. An object whose dispose
+    // method ran while this marking was open was marked then (GCMark_Disposing),
+    // so only a collection opened after the method returned gets here.
+    if (!GC.mark.keepDisposed)
         object->m_flags &= ~OBJECT_FLAG_DISPOSED;
     if (object->m_objectKind == OBJECT_KIND_SCRIPT_REF) {
         auto* function = static_cast<CScriptRef*>(object);
@@ -220,6 +221,17 @@ bool GCMark_Drain(int64_t deadline)
 {
     SliceClock clock{deadline};
     return GCMark_Drain(clock);
+}
+
+void GCMark_Disposing(NBObjectBase* object)
+{
+    if (!GC.hot.incrementalMarking || object->m_markEpoch == GC.hot.epoch)
+        return;
+    GC.mark.keepDisposed = true;
+    MarkObject(object);
+    // No array record stays on the short stack between ticks: the game may
+    // free it.
+    ParkShortStack();
 }
 
 void GCMark_Root(NBObjectBase* object, bool keepDisposed)

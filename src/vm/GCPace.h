@@ -36,9 +36,11 @@ struct GCPaceParams {
     int32_t noMemberUnits = 4;
     int32_t disposeTicks = 4;
     int32_t callUnits = 64;
+    // Microseconds of dispose methods past which a tick runs no more.
+    int64_t disposeTimeCap = 200000;
     int64_t giveBackBytes = int64_t{64} << 20;
     int32_t giveBackTicks = 60;
-    int32_t wholeAfterQuietTicks = 1800;
+    int32_t wholeAfterQuietTicks = 200;
 };
 
 inline constexpr GCPaceParams kGCPace{};

@@ -203,8 +203,11 @@ struct GCMarkState {
     // Marking from the roots makes an object that was disposed eligible for
     // its dispose method again. Marking from a remembered set does not (an
     // old object may have dropped its member long ago), nor marking from
-    // objects whose dispose method is about to run. Set while such marking is
-    // under way; its work goes on the kept stack.
+    // objects whose dispose method is about to run, nor what the write
+    // barrier queues while a dispose method runs (a method reaches garbage:
+    // its own object and what that holds, whose methods may have run
+    // already). Set while such marking is under way; its work goes on the
+    // kept stack.
     bool keepDisposed = false;
     // Work of the mark. Objects waiting to be marked are kept by object-table
     // index: the stack outlives a tick, and an object freed in between leaves
@@ -278,21 +281,12 @@ struct DisposeQueue {
     uint64_t taken = 0;
     uint64_t followUpAt = 0;
     int32_t followUpGeneration = -1;
-    // The methods a tick runs at least, set as each batch comes.
+    // The methods a tick runs at least, within kGCPace.disposeTimeCap, set
+    // as each batch comes.
     int32_t perTick = 0;
-    // The table indexes of the objects whose methods ran while a collection
-    // was open (kDisposedWhileOpen), until the next collection opens.
-    GCWorkList<int32_t> ranWhileOpen;
 
     int32_t Waiting() const { return objects.count - head; }
 };
-
-// kDisposedWhileOpen (a bit of m_flags, declared with the object's other
-// flags in ObjectBase.h): the object's dispose method ran while the
-// collection under way was open. That collection's marking may have seen the
-// object stored only for the call's length (through the write barrier), so
-// it leaves the disposed flag alone: only a collection opened after the
-// method returned finds the object reachable again.
 
 // ---------------------------------------------------------------------------
 // Promotion and compaction (GCPromote.cpp)
@@ -425,7 +419,10 @@ struct GCState {
     CollectionPhase phase = CollectionPhase::Idle;
     MarkWindow window;
     // A collection or full mark is running: none other starts (a dispose
-    // method cannot start one). Set only by a CollectingGuard.
+    // method cannot start one). Set only for a scope, by a
+    // ScopedRestore<bool>: a fatal error that unwinds out of a dispose
+    // method leaves it as before, so the failed game's end still runs its
+    // full mark.
     bool collecting = false;
     // The active multi-threaded flag of the current collection.
     bool threadedActive = false;
@@ -449,20 +446,6 @@ struct GCState {
 // GC.h reads the hot facts through a pointer to the record: exact only for a
 // standard-layout record that starts with them.
 static_assert(std::is_standard_layout_v<GCState> && offsetof(GCState, hot) == 0);
-
-// Holds GC.collecting for a scope and puts the value it found back: a fatal
-// error that unwinds out of a dispose method leaves it as before the
-// collection, so the failed game's end still runs its full mark.
-class CollectingGuard {
-public:
-    CollectingGuard() : m_was(GC.collecting) { GC.collecting = true; }
-    ~CollectingGuard() { GC.collecting = m_was; }
-    CollectingGuard(const CollectingGuard&) = delete;
-    CollectingGuard& operator=(const CollectingGuard&) = delete;
-
-private:
-    bool m_was;
-};
 
 // ---------------------------------------------------------------------------
 // The collection's stages (GC.cpp)
@@ -602,6 +585,13 @@ bool GCMark_Drain(int64_t deadline = -1);
 // A root is entered whatever its generation; with keepDisposed, it and what
 // it reaches keep their disposed flags.
 void GCMark_Root(NBObjectBase* object, bool keepDisposed);
+// An object whose dispose method is about to run while a marking is open is
+// marked now, keeping its disposed flag, and what it refers to is queued
+// likewise: that marking may see it stored only for the call's length (a
+// method that sets `global.cur = self` and then 0, through the write
+// barrier), and marked already, it is not entered again. The next
+// collection, opened after the method returned, finds it afresh.
+void GCMark_Disposing(NBObjectBase* object);
 // Readies both bitmaps for a mark: the bits the last one set cleared, and
 // room for every slot of the table. True when done, false when the clock
 // expired first (the next call goes on from there).
@@ -630,9 +620,11 @@ bool GCSweep_FindDisposeMethods(int64_t deadline);
 // in order, and once all are marked queues them (DisposeQueue); true when
 // done, false when the deadline passed first.
 bool GCSweep_QueueDisposing(int64_t deadline);
-// Runs the dispose methods waiting, oldest first: at least the queue's
-// perTick, then more while the tick still owes work or until the deadline
-// passes (all of them with -1). Each object's method is looked up at its turn
+// Runs the dispose methods waiting, oldest first: at least one, then the
+// queue's perTick, then more while the tick still owes work or until the
+// deadline passes (all of them with -1), none once they have taken
+// kGCPace.disposeTimeCap. Each object's method is
+// looked up at its turn
 // and called at once, the object marked disposed before the call (one whose
 // member is no longer callable is marked too, and freed by the next
 // collection that finds it unreachable, as one without a method); what the
@@ -644,9 +636,6 @@ void GC_RunDisposeMethods(int64_t deadline);
 // that keep disposed flags: the collection under way must not free what
 // their methods can reach.
 void GC_MarkDisposeQueue();
-// A collection or full mark opens: the objects whose methods ran while the
-// one before was open lose kDisposedWhileOpen.
-void GC_ForgetDisposedWhileOpen();
 // Forgets the queue (a game's end or restart): its objects lose the queued
 // flag, so the next search finds them again, undisposed.
 void GC_DropDisposeQueue();

@@ -153,9 +153,8 @@ bool GCSweep_QueueDisposing(int64_t deadline)
         queue.objects.Push(object);
         ++queue.queued;
     }
-    // A tick runs at least a kGCPace.disposeTicks-th of what waits once a batch
-    // comes (docs/collector.md): a backlog runs down within that many ticks
-    // of the last batch, and no tick runs all of a large one.
+    // A tick runs at least a kGCPace.disposeTicks-th of what waits once a
+    // batch comes (docs/collector.md), within kGCPace.disposeTimeCap.
     queue.perTick = (queue.Waiting() + kGCPace.disposeTicks - 1) / kGCPace.disposeTicks;
     return true;
 }
@@ -195,6 +194,35 @@ void CompactQueue()
     queue.objects.count = waiting;
 }
 
+// Charges a call to the work the tick owes: some dozens of units, besides
+// what its allocation (`made` objects, `grown` bytes of big blocks) will
+// owe, so that methods that allocate much do not pay for more of themselves
+// out of the debt they bring.
+void ChargeCall(uint64_t made, int64_t grown)
+{
+    const double charged =
+        kGCPace.callUnits + GC.debtPerObject * static_cast<double>(made) + GC.debtPerByte * static_cast<double>(grown);
+    GC.workOwed -= static_cast<int64_t>(std::min<double>(charged, INT32_MAX));
+}
+
+// Calls the method with its object as self. The method runs in the
+// collector's time, not in the event (if any) whose allocation started the
+// collection; the big blocks it grows are the game's allocation, which the
+// next tick owes for (GCTick.cpp).
+void CallDisposeMethod(NBObjectBase* object, ScriptValue* method)
+{
+    const uint64_t addedBefore = ObjectTable.added;
+    const int64_t heapBefore = static_cast<int64_t>(MemoryManager_BigBlockBytesInUse());
+    {
+        const ScopedRestore outside(CurrentEventContext, EventContext{EVENT_CONTEXT_NONE, -1, -1, nullptr, false});
+        const GCStepLogMethod body;
+        JSRuntime_CallValue(object, nullptr, method, 0, nullptr);
+    }
+    const int64_t grown = std::max<int64_t>(0, static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) - heapBefore);
+    GC.disposeGrowth += grown;
+    ChargeCall(ObjectTable.added - addedBefore, grown);
+}
+
 }  // namespace
 
 void GC_RunDisposeMethods(int64_t deadline)
@@ -202,45 +230,29 @@ void GC_RunDisposeMethods(int64_t deadline)
     DisposeQueue& queue = GC.disposeQueue;
     if (queue.Waiting() == 0)
         return;
-    // A call costs some dozens of units of the work the tick owes; it is
-    // charged besides what its allocation will owe, so that methods that
-    // allocate much do not pay for more of themselves out of the debt they
-    // bring. The clock is read after each call.
-    const CollectingGuard guard;
+    const ScopedRestore collecting(GC.collecting, true);
     ScriptValue method;
+    // The clock is read after each call: a method's body may take long.
+    const int64_t start = GCTick_Now();
     for (int32_t ran = 0; queue.Waiting() > 0; ++ran) {
-        if (ran >= queue.perTick && !GCTick_MayGoOn(deadline))
+        if (ran > 0 && deadline >= 0 &&
+            (GCTick_Now() - start >= kGCPace.disposeTimeCap || (ran >= queue.perTick && !GCTick_MayGoOn(deadline))))
             break;
         NBObjectBase* object = TakeQueued();
         if (object == nullptr)
             continue;
+        GCMark_Disposing(object);
+        // What the look-up and the method store passes the write barrier:
+        // it may be garbage (the method's closure, what the object holds),
+        // which only a marking from the roots may make eligible again.
+        const ScopedRestore kept(GC.mark.keepDisposed, true);
         // Looked up and called in one go. A member no longer callable leaves
         // the object as one without a method: disposed, so that the next
         // collection to find it unreachable frees it.
         GC_FindDisposeMethod(&method, object);
         object->m_flags |= OBJECT_FLAG_DISPOSED;
-        if (GC.phase != CollectionPhase::Idle) {
-            object->m_flags |= kDisposedWhileOpen;
-            queue.ranWhileOpen.Push(object->m_tableIndex);
-        }
-        if (method.Kind() != KIND_OBJECT)
-            continue;
-        const uint64_t addedBefore = ObjectTable.added;
-        const int64_t heapBefore = static_cast<int64_t>(MemoryManager_BigBlockBytesInUse());
-        {
-            // The method runs in the collector's time, not in the event (if
-            // any) whose allocation started the collection.
-            const ScopedRestore outside(CurrentEventContext, EventContext{EVENT_CONTEXT_NONE, -1, -1, nullptr, false});
-            const GCStepLogMethod body;
-            JSRuntime_CallValue(object, nullptr, &method, 0, nullptr);
-        }
-        const int64_t grown =
-            std::max<int64_t>(0, static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) - heapBefore);
-        GC.disposeGrowth += grown;
-        const double charged = kGCPace.callUnits +
-                               GC.debtPerObject * static_cast<double>(ObjectTable.added - addedBefore) +
-                               GC.debtPerByte * static_cast<double>(grown);
-        GC.workOwed -= static_cast<int64_t>(std::min<double>(charged, INT32_MAX));
+        if (method.Kind() == KIND_OBJECT)
+            CallDisposeMethod(object, &method);
     }
     ReleaseValue(&method);
     CompactQueue();
@@ -261,17 +273,6 @@ void GC_MarkDisposeQueue()
             GCMark_PushAdmitted(object);
     }
     GC.mark.keepDisposed = false;
-}
-
-void GC_ForgetDisposedWhileOpen()
-{
-    GCWorkList<int32_t>& ran = GC.disposeQueue.ranWhileOpen;
-    while (ran.count > 0) {
-        // The entry may hold a new object by now, made without the flag.
-        const int32_t index = ran.Pop();
-        if (index < ObjectTable.capacity && ObjectTable.entries[index] != nullptr)
-            ObjectTable.entries[index]->m_flags &= ~kDisposedWhileOpen;
-    }
 }
 
 void GC_DropDisposeQueue()

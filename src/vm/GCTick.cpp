@@ -152,16 +152,16 @@ bool TurnedOver()
 }
 
 // True once kGCPace.wholeAfterQuietTicks ticks have passed since the last
-// collection of every generation opened, with the heap above the goal's
-// floors. Garbage dropped from an old live set is found by nothing else
-// while the game allocates little: the heap neither grows towards its goal
-// nor turns over, and what it held when it was last measured may be
-// garbage now, which no measure shows until a collection of every
-// generation has run.
+// collection of every generation opened. Garbage dropped from an old live
+// set is found by nothing else while the game allocates little: the heap
+// neither grows towards its goal nor turns over, and what it held when it
+// was last measured may be garbage now, with dispose methods waiting to
+// run, which no measure shows until a collection of every generation has
+// run. However small the heap: a few thousand objects with methods are
+// worth finding.
 bool QuietTooLong()
 {
-    return GC.goal.ticksSinceWhole >= kGCPace.wholeAfterQuietTicks &&
-           (ObjectTable.count >= kGCPace.objectGoalFloor || HeapBytes() >= kGCPace.heapGoalFloor);
+    return GC.goal.ticksSinceWhole >= kGCPace.wholeAfterQuietTicks;
 }
 
 // Opens a collection of the next generation, or, paced, of every

@@ -59,12 +59,8 @@ constexpr uint32_t OBJECT_FLAG_DISPOSE_QUEUED = 8;
 constexpr uint32_t OBJECT_FLAGS_BASE =
     OBJECT_FLAG_EXTENSIBLE | OBJECT_FLAG_DISPOSED | OBJECT_FLAG_ARRAY | OBJECT_FLAG_DISPOSE_QUEUED;
 
-// Reserved for the collector, which alone reads and writes them; their
-// meaning is the collector's (GCState.h, beside DisposeQueue).
-constexpr uint32_t kDisposedWhileOpen = 16;
-constexpr uint32_t OBJECT_FLAGS_COLLECTOR = kDisposedWhileOpen;
-static_assert((OBJECT_FLAGS_BASE & OBJECT_FLAGS_COLLECTOR) == 0,
-              "the object base's flags and the collector's share no bit");
+// The collector keeps no bit of its own here: what it must know of an
+// object between its ticks (queued, disposed) is the object base's above.
 
 // The numbered slot that holds an array's or arguments object's element
 // store (ElementStore).

@@ -39,6 +39,7 @@ const std::map<std::string, double>& Fields()
         {"noMemberUnits", kGCPace.noMemberUnits},
         {"disposeTicks", kGCPace.disposeTicks},
         {"callUnits", kGCPace.callUnits},
+        {"disposeTimeCap", static_cast<double>(kGCPace.disposeTimeCap)},
         {"giveBackBytes", static_cast<double>(kGCPace.giveBackBytes)},
         {"giveBackTicks", kGCPace.giveBackTicks},
         {"wholeAfterQuietTicks", kGCPace.wholeAfterQuietTicks},
