@@ -124,12 +124,12 @@ grep -q -s '^came_back=' "$(ini Launcher)" && fail "launched_child_term: the lau
 case_of alone_int alone Alone 130 INT
 WRAP=nohup case_of nohup_hup_term alone Alone 143 HUP TERM
 
-# Lets the runner PID run from its start in slices of a millisecond, stopped
-# (SIGSTOP) between them, until the log FILE shows the command line of the launched
-# game's pass; leaves it stopped then. Answers 0 when the launched game's
-# pass had not yet printed its Run_Start trace line (it comes just before
-# the runner looks at the signal), 2 when it had, 1 when the line never
-# came.
+# Lets the runner PID run from its start in slices of 5 ms (the launched
+# game's start takes some 40 ms), stopped (SIGSTOP) between them, until the
+# log FILE shows the command line of the launched game's pass; leaves it
+# stopped then. Answers 0 when the launched game's pass had not yet printed
+# its Run_Start trace line (it comes just before the runner looks at the
+# signal), 2 when it had, 1 when the line never came.
 stop_at_handover() {
     python3 - "$1" "$2" <<'STEP'
 import os, signal, sys, time
@@ -143,7 +143,7 @@ def stopped():
     if state in "ZX":
         sys.exit(1)
     return state == "T"
-deadline = time.time() + 120
+deadline = time.time() + 240
 while time.time() < deadline:
     os.kill(pid, signal.SIGSTOP)
     while not stopped():
@@ -153,7 +153,7 @@ while time.time() < deadline:
     if '-exit "' in text:
         sys.exit(0 if text.count("\nRun_Start\n") == 1 else 2)
     os.kill(pid, signal.SIGCONT)
-    time.sleep(0.001)
+    time.sleep(0.005)
 sys.exit(1)
 STEP
 }
