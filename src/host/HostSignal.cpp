@@ -19,6 +19,8 @@ constexpr long kRepeatMilliseconds = 250;
 const int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 volatile sig_atomic_t s_received = 0;
+// The child a modal wait waits for (a pid_t, an int like sig_atomic_t).
+volatile sig_atomic_t s_waitedChild = 0;
 // When the first came; the handlers alone touch it, one at a time.
 timespec s_firstAt{};
 
@@ -35,8 +37,11 @@ void OnEndSignal(int number)
         return;
     }
     const long elapsed = (now.tv_sec - s_firstAt.tv_sec) * 1000L + (now.tv_nsec - s_firstAt.tv_nsec) / 1000000L;
-    if (elapsed >= kRepeatMilliseconds)
-        _exit(128 + number);
+    if (elapsed < kRepeatMilliseconds)
+        return;
+    if (s_waitedChild > 0)
+        kill(s_waitedChild, SIGKILL);
+    _exit(128 + number);
 }
 
 void OnGraceOver(int)
@@ -57,13 +62,22 @@ void Handle(int number, void (*handler)(int), int flags)
     sigaction(number, &action, nullptr);
 }
 
+// Whether the signal was ignored when the process started.
+bool InheritedIgnored(int number)
+{
+    struct sigaction current {};
+    return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 void HostSignal_Install()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    for (const int end : kEndSignals)
-        Handle(end, OnEndSignal, 0);
+    for (const int end : kEndSignals) {
+        if (end != SIGHUP || !InheritedIgnored(SIGHUP))
+            Handle(end, OnEndSignal, 0);
+    }
     Handle(SIGALRM, OnGraceOver, SA_RESTART);
     signal(SIGPIPE, SIG_IGN);
 }
@@ -94,4 +108,9 @@ void HostSignal_StartGrace()
     // after the flag is cleared.
     alarm(kGraceSeconds);
     GameCodeOverdue = 0;
+}
+
+void HostSignal_SetWaitedChild(pid_t child)
+{
+    s_waitedChild = child;
 }

@@ -326,6 +326,11 @@ bool DoTheWork()
         return false;
     }
     TraceConsole->Output("Run_Start\n");
+    // An end signal that came while the game loaded (a launcher handing
+    // over to it, or the process starting) ends the pass before any of the
+    // game's code runs: no game starts after it.
+    if (HostSignal_Received() != 0)
+        return false;
     if (Header.debugOff == 0)
         ProfilerDump_Init(CommandLine.profileDumpFile, CommandLine.profileDumpInterval, GameFilePath);
     RunLoop_Start();

@@ -73,12 +73,16 @@
 //   Runner_PassEnd runs the normal end (Game End's code, the files and INI
 //   written), then sets the exit code to 128 plus the signal's number
 //   instead of running platform/ProcessEntry Runner_Relaunch, so no pass
-//   follows.
+//   follows. A pass that a relaunch had already made due when the signal
+//   came loads its game, but platform/Runner DoTheWork sees the record
+//   before the first room and the pass ends with none of that game's code
+//   run.
 //   A modal wait open when it comes or opened after it (the dialogs of
 //   platform/DialogOverlay RunModal and host/HostMessageBox
 //   HostMessageBox_Show, keyboard_wait, mouse_wait, the desktop's file
-//   chooser) answers at once, as cancelled, so the step and the end's code
-//   go on.
+//   chooser, host/Execute ExecuteProgram's wait for its program) answers at
+//   once, as cancelled, so the step and the end's code go on; the program
+//   ExecuteProgram waits for is stopped and reaped.
 //   The code running when it comes has a few seconds to return. Then the
 //   handler's alarm sets GameCodeOverdue, and the interpreter's pump
 //   (vm/MainLoop ProcessMessages) stops that code with GameEnd_StopOverdueCode:
@@ -87,7 +91,7 @@
 //   (host/HostSignal HostSignal_StartGrace); when that too outlives its
 //   grace, the end goes on without it.
 //   A second signal exits the process at once in the handler, with 128 plus
-//   its number.
+//   its number, after it kills the program ExecuteProgram waits for.
 //
 // A launched game (nbg_player_run) and its launcher's return:
 //   platform/NimboFunctions F_NbgPlayerRun records GameChangeRequest (the

@@ -13,6 +13,13 @@
 #   both;
 # - a step loops for ever: one SIGTERM stops it after its grace and the end
 #   runs; SIGTERM then SIGINT end the process at once, with no end;
+# - a step waits for a program that runs until it is stopped
+#   (execute_program): one SIGTERM to the runner alone ends the wait and the
+#   program, which is reaped, and the end runs, also when the program
+#   outlives the SIGTERM it is sent (it is killed three seconds later); a
+#   SIGINT soon after that SIGTERM ends the process at once and kills
+#   the program; after the signal, Game End's wait for the program does not
+#   start it (in the first case);
 # - the output is a pipe that closes (head -1): the game runs to its own end.
 # Each: the exit code, the INI file's lines and no sanitizer report.
 # Usage: SignalWaits.sh FARVANE DATAFILE
@@ -69,7 +76,29 @@ every_wait() {
     ask keyboard_wait
     ask mouse_wait
     ask get_open_filename "Text|*.txt" "a.txt"
+    run_program obedient
 }
+
+# execute_program(child.sh, MODE, wait): the child notes its start and its
+# process id in child.log and runs until it is stopped; a stubborn one notes
+# a SIGTERM and goes on.
+run_program() {
+    printf '    push.i.i 1\n    conv.i.v\n'
+    printf '    push.s "%s"\n    conv.s.v\n' "$1" "$work/child.sh"
+    printf '    call.i execute_program 3\n    popz.v\n'
+}
+cat >child.sh <<'CHILD'
+#!/bin/sh
+log=$(dirname "$0")/child.log
+[ "$1" = stubborn ] && trap 'echo term >>"$log"' TERM
+echo "started $$" >>"$log"
+# wait, unlike a command that runs, gives way to the trap at once.
+while :; do
+    sleep 1 &
+    wait $!
+done
+CHILD
+chmod +x child.sh
 
 # A game that notes its start, runs STEP (assembler lines) every step, and
 # runs END before it notes its end.
@@ -127,10 +156,14 @@ printing="$(printf '    push.i.i 1000\n    conv.i.v\n    push.s "x"\n    conv.s.
 going:"
 
 game EndAsks "" "$(every_wait)" >endasks.txt
+game WaitsObedient "$(run_program obedient)
+$(note waited 1)" "" >obedient.txt
+game WaitsStubborn "$(run_program stubborn)
+$(note waited 1)" "" >stubborn.txt
 game StepAsks "$twice" "" >stepasks.txt
 game Forever "$forever" "" >forever.txt
 game Printing "$printing" "" >printing.txt
-for name in endasks stepasks forever printing; do
+for name in endasks stepasks forever printing obedient stubborn; do
     "$datafile" "$name.txt" "$name.win" >datafile.log 2>&1 || {
         echo "SignalWaits: datafile failed on $name"
         cat datafile.log
@@ -156,37 +189,35 @@ has() {
     grep -q -s "^$1=\"$2[.\"]" "$(ini)"
 }
 
-# run NAME GAME SCREEN CODE SIGNAL...: starts GAME (headless, or on the
-# screen when SCREEN is "screen"), waits for its start, sends the signals
-# two seconds apart (a second one far from the quarter of a second within
-# which the program takes it for a repeat, however late a loaded machine
-# runs its handler) and waits for the exit code CODE, a minute at most.
-run() {
-    local name=$1 game=$2 screen=$3 code=$4
-    shift 4
+# Waits, a minute at most, for COMMAND... to succeed.
+await() {
+    for _ in $(seq 600); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+# start NAME GAME SCREEN: starts GAME (headless, or on the screen when
+# SCREEN is "screen") under timeout, whose process id is in pid, and waits
+# for its start.
+start() {
+    local name=$1 game=$2 screen=$3
     case_failed=0
-    rm -rf "$work/save"
+    rm -rf "$work/save" "$work/child.log"
     local video=(env SDL_VIDEODRIVER=offscreen)
     [ "$screen" = screen ] && video=(env)
     XDG_DATA_HOME="$work/save" SDL_AUDIODRIVER=dummy timeout -s KILL 300 "${video[@]}" \
         "$farvane" -game "$work/$game.win" -noaudio >log.txt 2>&1 &
-    local pid=$!
-    for _ in $(seq 600); do
-        has started 1 && break
-        sleep 0.1
-    done
-    has started 1 || fail "$name: the game did not start"
-    for signal in "$@"; do
-        sleep 2
-        kill "-$signal" "$pid"
-    done
-    # The exit, counted in looks: five seconds of grace and the end, with
-    # room for a loaded machine.
-    for _ in $(seq 600); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
+    pid=$!
+    await has started 1 || fail "$name: the game did not start"
+}
+
+# finish NAME CODE: waits for the exit code CODE, a minute at most (five
+# seconds of grace and the end, with room for a loaded machine).
+finish() {
+    local name=$1 code=$2
+    if ! await eval '! kill -0 "$pid" 2>/dev/null'; then
         fail "$name: still running a minute after the signals"
         kill -KILL $(pgrep -P "$pid") "$pid" 2>/dev/null
     fi
@@ -194,6 +225,47 @@ run() {
     local got=$?
     [ "$got" = "$code" ] || fail "$name: exit code $got, not $code"
     grep -q -E 'Sanitizer|runtime error:' log.txt && fail "$name: a sanitizer report"
+}
+
+# run NAME GAME SCREEN CODE SIGNAL...: starts GAME, sends the signals
+# two seconds apart (a second one far from the quarter of a second within
+# which the program takes it for a repeat, however late a loaded machine
+# runs its handler) and waits for the exit code CODE.
+run() {
+    local name=$1 game=$2 screen=$3 code=$4
+    shift 4
+    start "$name" "$game" "$screen"
+    for signal in "$@"; do
+        sleep 2
+        kill "-$signal" "$pid"
+    done
+    finish "$name" "$code"
+}
+
+# waits NAME MODE CODE SIGNAL...: starts the game whose step waits for a
+# program of the MODE, waits for the program's start and sends the signals
+# to the runner alone (timeout would pass them to the program too, its
+# process group's), the second once the program has noted the SIGTERM it
+# was sent and half a second later (past the quarter of a second of a
+# repeat, well inside the three seconds the program is given); then the
+# exit code CODE, and the program gone (or a zombie its new parent has not
+# reaped).
+waits() {
+    local name=$1 mode=$2 code=$3
+    shift 3
+    start "$name" "$mode" headless
+    await grep -q -s '^started' child.log || fail "$name: the program did not start"
+    local runner child
+    runner=$(pgrep -P "$pid")
+    child=$(sed -n 's/^started //p' child.log)
+    kill "-$1" "$runner"
+    if [ $# -gt 1 ]; then
+        await grep -q -s '^term' child.log || fail "$name: the program was not sent SIGTERM"
+        sleep 0.5
+        kill "-$2" "$runner"
+    fi
+    finish "$name" "$code"
+    await eval '[ -z "$(ps -o stat= -p "$child" | grep -v Z)" ]' || fail "$name: the program still runs"
 }
 
 # checked NAME KEY=VALUE...: each is in the INI file ("!KEY=VALUE": is not).
@@ -212,7 +284,15 @@ checked() {
 }
 
 run end_asks_headless_hup endasks headless 129 HUP
+[ -e child.log ] && fail "end_asks_headless_hup: Game End's program started"
 checked end_asks_headless_hup ended=1
+waits waits_program_term obedient 143 TERM
+checked waits_program_term waited=1 ended=1
+waits waits_stubborn_program_term stubborn 143 TERM
+grep -q '^term' child.log || fail "waits_stubborn_program_term: the program was not sent SIGTERM"
+checked waits_stubborn_program_term waited=1 ended=1
+waits waits_stubborn_program_term_int stubborn 130 TERM INT
+checked waits_stubborn_program_term_int '!ended=1'
 run forever_term forever headless 143 TERM
 grep -q 'did not return in time' log.txt || fail "forever_term: no word of the stopped code"
 checked forever_term ended=1
