@@ -367,10 +367,10 @@ struct GCState {
     GCHotFacts hot;
 
     // Settings: the requested multi-threaded clearing (GCThread.cpp), the
-    // tick's time budget and work allowance (GCTick.cpp).
+    // tick's time budget and work allowance, and the pace kept with the
+    // game's allocation (GCTick.cpp).
     bool multithreaded = true;
-    int64_t tickBudget = kGCPace.tickBudget;
-    int64_t tickWork = 0;
+    GCTickPace pace;
     bool paced = true;
 
     // The allocation debt (GCTick.cpp): the object table's count of objects

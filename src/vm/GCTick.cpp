@@ -91,7 +91,7 @@ DebtRates Rates()
 // open would wait for it anyway). Its dispose methods' objects, which it
 // kept, would count as survivors: then its follow-up, which frees them,
 // measures the big blocks instead.
-void SettleGoal()
+void UpdateGoal()
 {
     HeapGoal& goal = GC.goal;
     if (!goal.pending)
@@ -171,7 +171,7 @@ void OpenCollection(uint64_t added)
     int32_t generation = GC.nextGeneration;
     bool forGoal = false;
     if (GC.paced) {
-        SettleGoal();
+        UpdateGoal();
         // A quiet heap's collection is due like the goal's: the game's
         // allocation, little by then, would pay for it only slowly.
         forGoal = GoalReached() || QuietTooLong();
@@ -330,8 +330,8 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     const bool whole =
         (slicesSpent && (GC.window.madeObjects >= wholeAfterObjects || GC.window.madeBytes >= wholeAfterBytes)) ||
         (GC.paced && due && HeapBytes() >= GC.goal.heapBytes + kGCPace.wholePastGoal);
-    const int64_t deadline = whole ? -1 : start + GC.tickBudget;
-    GC.workLeft = GC.tickWork <= 0 ? INT64_MAX : GC.tickWork;
+    const int64_t deadline = whole ? -1 : start + GC.pace.budget;
+    GC.workLeft = GC.pace.work <= 0 ? INT64_MAX : GC.pace.work;
     const DebtRates rates = Rates();
     GC.debtPerObject = GC.paced ? kGCPace.debtMargin * rates.perObject : 0.0;
     GC.debtPerByte = GC.paced ? kGCPace.byteDebtMargin * rates.perByte : 0.0;

@@ -23,11 +23,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "e2e/GameRun.h"
 #include "e2e/MemoryGames.h"
+#include "vm/GC.h"
+#include "vm/ObjectBase.h"
 
 // The file's own names, apart from those of the other tests compiled with it.
 namespace collector_pace_test {
