@@ -96,7 +96,7 @@ bool GC_EndMarking(int64_t deadline)
 
 int64_t GC_TracedSoFar()
 {
-    return GC.mark.markedCount;
+    return GC.mark.markedCount - GC.mark.markedNew;
 }
 
 void GC_SearchUnreachable(int64_t deadline)

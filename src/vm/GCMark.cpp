@@ -102,6 +102,8 @@ int32_t MarkObject(NBObjectBase* object)
         return 1;
     object->m_markEpoch = GC.hot.epoch;
     ++GC.mark.markedCount;
+    if ((object->m_rememberedIn & kMadeWhileMarking) != 0 && object->m_creationEpoch + 1 == GC.hot.epoch)
+        ++GC.mark.markedNew;
     // Reached from the roots by a collection opened after its dispose method
     // ran: reachable again.
     if (!GC.mark.keepDisposed && (object->m_flags & kDisposedWhileOpen) == 0)
@@ -255,6 +257,7 @@ void GCMark_Start(int32_t limit)
     GC.mark.bitCount = ObjectTable.capacity;
     GC.mark.limit = limit;
     GC.mark.markedCount = 0;
+    GC.mark.markedNew = 0;
     GC.mark.keptArrayBytes = 0;
     GC.mark.keepDisposed = false;
     GC.mark.stack.count = 0;

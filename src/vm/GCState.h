@@ -196,6 +196,9 @@ struct GCMarkState {
     // roots.
     int32_t limit = GC_GENERATION_COUNT;
     int32_t markedCount = 0;
+    // Of those, the objects made while this marking was open
+    // (kMadeWhileMarking): not counted in the traced live set.
+    int32_t markedNew = 0;
     // The bytes of the array rows marked first from objects whose dispose
     // methods wait: what only the dispose queue keeps (GCTick.cpp leaves it
     // out of the heap goal).
@@ -314,6 +317,10 @@ struct PromotionWalk {
 
 // In m_rememberedIn: promoted by the write barrier ahead of the walk.
 constexpr uint32_t kPromotedAhead = 1u << GC_GENERATION_COUNT;
+// In m_rememberedIn: made while a marking was open (GC_NoteNewObject). The
+// marking under way's own when the object's creation epoch is one below the
+// current epoch; the bit stays, and a later epoch makes it mean nothing.
+constexpr uint32_t kMadeWhileMarking = 2u << GC_GENERATION_COUNT;
 
 // ---------------------------------------------------------------------------
 // The collector thread (GCThread.cpp, whose header comment is the thread's
@@ -485,11 +492,15 @@ void GC_StartCollection();
 // goes on and queues the roots again, for the game has run meanwhile.
 bool GC_EndMarking(int64_t deadline);
 // What the marking under way has traced from the roots and the remembered
-// set: the objects marked. An object the game made during the marking counts
-// once the marking reached it (stored where the marking had been, through
-// the barrier): it is as live as the old ones. Taking away every object made
-// since the collection opened, those the marking never reached among them,
-// put a steady game's live set a seventh low, and its heap goal with it.
+// set: the objects marked that were made before it opened. The barrier
+// marks whatever the game stores while the marking is open, garbage among
+// it (a chain of temporaries each holding the one before), and such objects
+// are as many as the game makes meanwhile, which the goal taken from this
+// measure lets grow: counted, they raised each collection's goal above the
+// last (docs/collector.md). What the marking reached before the game
+// dropped it stays counted: at most what the heap held when it opened.
+// Taking away every object made since the collection opened, the unmarked
+// among them, put a steady game's live set a seventh low.
 int64_t GC_TracedSoFar();
 // Goes on with the search for unreachable objects and then for their dispose
 // methods; once both are done, opens their queuing. Between ticks nothing
