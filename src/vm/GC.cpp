@@ -250,6 +250,7 @@ void GC_ResetGenerations()
     GC.addedAtTick = ObjectTable.added;
     GC.heapAtTick = -1;
     GC.goal = HeapGoal{};
+    GCTick_EndGiveBack();
     GC.heapPeak = 0;
     GC.tablePeak = 0;
     GC.shrunkTicks = 0;
@@ -266,6 +267,7 @@ void GC_Shutdown()
 {
     GC_SettleCollection();
     GC_ReclaimFreed();
+    GCTick_EndGiveBack();
     GC_DropDisposeQueue();
     ObjectTableRecord& table = ObjectTable;
     for (int32_t index = 0; index < table.capacity; ++index) {

@@ -30,8 +30,8 @@
     X(int32_t, noMemberUnits, 4)                                                                                       \
     X(int32_t, disposeTicks, 4)                                                                                        \
     X(int32_t, callUnits, 64)                                                                                          \
-    X(int64_t, giveBackBytes, int64_t{64} << 20)                                                                       \
     X(int32_t, giveBackTicks, 60)                                                                                      \
+    X(int64_t, giveBackSlice, 10000)                                                                                   \
     X(int32_t, wholeAfterQuietTicks, 1800)
 
 struct GCPaceParams {

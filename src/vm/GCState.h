@@ -297,6 +297,19 @@ struct DisposeQueue {
 // after the method returned finds the object reachable again.
 constexpr uint32_t kDisposedWhileOpen = 16;
 
+// Memory given back to the system a slice a tick (GCTick.cpp): the free
+// objects and member slots taken off their lists as it began (what the game
+// frees meanwhile is the game's to reuse), then the member slots' pool's
+// empty pages, then each part of the memory manager's
+// (MemoryManager_GiveBackPart).
+struct GiveBack {
+    bool underWay = false;
+    NBObjectBase* objects = nullptr;
+    MemberSlotList slots;
+    // The memory manager's part given back next; -1: the member slots' pool.
+    int32_t part = -1;
+};
+
 // ---------------------------------------------------------------------------
 // Promotion and compaction (GCPromote.cpp)
 
@@ -409,6 +422,7 @@ struct GCState {
     int64_t heapPeak = 0;
     int32_t tablePeak = 0;
     int32_t shrunkTicks = 0;
+    GiveBack giveBack;
     // Units of work of the ticks' collections before the one in the window.
     int64_t unitsBefore = 0;
     // Each generation's live set as its last marking traced it from the
@@ -516,6 +530,10 @@ void GC_EndCollection();
 
 // ---------------------------------------------------------------------------
 // Tick pacing (GCTick.cpp)
+
+// Ends a give-back under way at once (a game's end or reset): the free
+// objects and member slots it still holds are deleted and returned.
+void GCTick_EndGiveBack();
 
 // The collector's clock in microseconds: the thread paces itself in real
 // time whatever clock the runtime reads, and so do the ticks' deadlines.

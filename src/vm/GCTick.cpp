@@ -281,16 +281,48 @@ bool RunStages(int64_t start, int64_t deadline)
     return finish;
 }
 
+// A slice of the give-back under way, of kGCPace.giveBackSlice
+// microseconds: deleting a million free objects and returning their slots
+// and pages took seconds in one tick. Once it is done, what is in use then
+// is the new peak.
+void GiveBackSlice()
+{
+    GiveBack& back = GC.giveBack;
+    const int64_t deadline = GCTick_Now() + kGCPace.giveBackSlice;
+    do {
+        if (back.objects != nullptr) {
+            back.objects = NBObjectBase::ReleaseObjects(back.objects, kGCPace.unitsPerBatch);
+        } else if (back.slots.head != nullptr) {
+            NBObjectBase::ReleaseSlots(back.slots, kGCPace.unitsPerBatch);
+        } else if (back.part < 0) {
+            MemberSlotPool.GiveBackEmptyPages();
+            back.part = 0;
+        } else if (back.part < MemoryManager_GiveBackParts()) {
+            MemoryManager_GiveBackPart(back.part++);
+        } else {
+            back.underWay = false;
+            GC.heapPeak = HeapBytes();
+            GC.tablePeak = ObjectTable.count;
+            GC.shrunkTicks = 0;
+            return;
+        }
+    } while (GCTick_Now() < deadline);
+}
+
 // Gives memory the program freed back to the system (the free objects and
 // member slots kept for reuse, the pools' empty pages, the C allocator's free
 // pages) once the big blocks in use or the object table have stayed far below
 // their peak for kGCPace.giveBackTicks ticks: walks of free lists, for a heap
-// that shrank a long way, not for every tick.
+// that shrank a long way, not for every tick, and a slice a tick.
 void GiveBackWhenShrunk(int64_t heap)
 {
+    if (GC.giveBack.underWay) {
+        GiveBackSlice();
+        return;
+    }
     GC.heapPeak = std::max(GC.heapPeak, heap);
     GC.tablePeak = std::max(GC.tablePeak, ObjectTable.count);
-    const bool heapShrunk = GC.heapPeak - heap >= kGCPace.giveBackBytes && heap <= GC.heapPeak / 2;
+    const bool heapShrunk = GC.heapPeak - heap >= kGCPace.heapGoalFloor && heap <= GC.heapPeak / 2;
     const bool tableShrunk =
         GC.tablePeak - ObjectTable.count >= kGCPace.objectGoalFloor && ObjectTable.count <= GC.tablePeak / 2;
     if (!heapShrunk && !tableShrunk) {
@@ -306,12 +338,13 @@ void GiveBackWhenShrunk(int64_t heap)
         return;
     // The collector thread's last batch joins the free objects first.
     GC_ReclaimFreed();
-    NBObjectBase::ReleaseFreeList();
-    NBObjectBase::ReleaseFreeSlots();
-    MemoryManager_GiveBack();
-    GC.heapPeak = heap;
-    GC.tablePeak = ObjectTable.count;
-    GC.shrunkTicks = 0;
+    GiveBack& back = GC.giveBack;
+    back.underWay = true;
+    back.objects = FreeObjectList;
+    FreeObjectList = nullptr;
+    back.slots.Append(FreeMemberSlots);
+    back.part = -1;
+    GiveBackSlice();
 }
 
 // The tick's debt to the collection under way, for what the game allocated
@@ -434,22 +467,25 @@ void GC_Tick()
     // The dispose methods waiting run after the collection's work, whatever
     // stage it is in: they are the game's code, in slices within the
     // budget, and the collections go on meanwhile.
-    GC_RunDisposeMethods(start + GC.tickBudget);
+    GC_RunDisposeMethods(start + GC.pace.budget);
 }
 
-int64_t GC_TickBudget()
+void GCTick_EndGiveBack()
 {
-    return GC.tickBudget;
+    GiveBack& back = GC.giveBack;
+    back.objects = NBObjectBase::ReleaseObjects(back.objects, INT32_MAX);
+    NBObjectBase::ReleaseSlots(back.slots, INT32_MAX);
+    back.underWay = false;
 }
 
-void GC_SetTickBudget(int64_t microseconds)
+GCTickPace GC_Pace()
 {
-    GC.tickBudget = microseconds;
+    return GC.pace;
 }
 
-void GC_SetTickWork(int64_t units)
+void GC_SetPace(const GCTickPace& pace)
 {
-    GC.tickWork = units;
+    GC.pace = pace;
 }
 
 void GC_SetPaced(bool paced)

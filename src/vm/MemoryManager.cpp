@@ -823,18 +823,35 @@ uint64_t MemoryManager_ThreadBigBlockBytesFreed()
     return t_bigBlockBytesFreed;
 }
 
+int MemoryManager_GiveBackParts()
+{
+    return kSizeClassCount + 2;
+}
+
+size_t MemoryManager_GiveBackPart(int part)
+{
+    if (part == kSizeClassCount + 1) {
+        malloc_trim(0);
+        return 0;
+    }
+    ManagerGuard guard(ManagerLock());
+    if (!g_poolsSetUp || part < 0 || part > kSizeClassCount)
+        return 0;
+    ManagerPools& p = Pools();
+    if (part == kSizeClassCount)
+        return p.pool16384.GiveBackEmptyPages();
+    size_t given = 0;
+    int index = 0;
+    std::apply([&](auto&... pool) { ((given += index++ == part ? pool.GiveBackEmptyPages() : 0), ...); },
+               p.classes.pools);
+    return given;
+}
+
 size_t MemoryManager_GiveBack()
 {
     size_t given = 0;
-    {
-        ManagerGuard guard(ManagerLock());
-        if (g_poolsSetUp) {
-            ManagerPools& p = Pools();
-            std::apply([&given](auto&... pool) { ((given += pool.GiveBackEmptyPages()), ...); }, p.classes.pools);
-            given += p.pool16384.GiveBackEmptyPages();
-        }
-    }
-    malloc_trim(0);
+    for (int part = 0; part < MemoryManager_GiveBackParts(); ++part)
+        given += MemoryManager_GiveBackPart(part);
     return given;
 }
 

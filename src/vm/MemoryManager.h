@@ -64,6 +64,11 @@ uint64_t MemoryManager_ThreadBigBlockBytesFreed();
 // pool's free list and of the allocator's free blocks: for a heap that
 // shrank a long way, not for every step. Gives the pool bytes given back.
 size_t MemoryManager_GiveBack();
+// The same a part at a time: part i of MemoryManager_GiveBackParts() (each
+// pool, then the C allocator's free pages last), so that a heap that shrank
+// by a gigabyte gives it back over some steps rather than in one.
+int MemoryManager_GiveBackParts();
+size_t MemoryManager_GiveBackPart(int part);
 
 // A failed allocation is handed, as "Memory allocation failed: ..." with the
 // fatal flag, to the services' report (VmServices.h), which the start-up
