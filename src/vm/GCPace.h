@@ -12,13 +12,11 @@
 #define GC_PACE_FIELDS(X)                                                                                              \
     X(int64_t, tickBudget, 500)                                                                                        \
     X(int32_t, unitsPerBatch, 1024)                                                                                    \
-    X(int32_t, unitsPerClockCheck, 256)                                                                                \
     X(int32_t, ticksBeforeWhole, 4)                                                                                    \
     X(int64_t, wholeAfterObjects, 16384)                                                                               \
     X(double, debtMargin, 2.0)                                                                                         \
     X(double, byteDebtMargin, 4.0)                                                                                     \
     X(double, firstUnitsPerObject, 2.0)                                                                                \
-    X(double, firstUnitsPerByte, 1.0 / 16.0)                                                                           \
     X(int64_t, rateHeapFloor, int64_t{4} << 20)                                                                        \
     X(double, dueTicks, 16.0)                                                                                          \
     X(double, dueShareUnits, 65536.0)                                                                                  \

@@ -562,9 +562,9 @@ struct SliceClock {
     int32_t every;
     int32_t count;
 
-    // A stage's clock: read after a batch, then every
-    // kGCPace.unitsPerClockCheck.
-    explicit SliceClock(int64_t deadline) : SliceClock(deadline, kGCPace.unitsPerClockCheck, kGCPace.unitsPerBatch) {}
+    // A stage's clock: read after a batch, then every quarter batch, so
+    // that it passes its deadline by a quarter of a batch at most.
+    explicit SliceClock(int64_t deadline) : SliceClock(deadline, kGCPace.unitsPerBatch / 4, kGCPace.unitsPerBatch) {}
     SliceClock(int64_t deadline, int32_t every, int32_t first) : deadline(deadline), every(every), count(every - first)
     {
     }

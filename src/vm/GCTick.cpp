@@ -82,7 +82,8 @@ DebtRates Rates()
         rates.perByte = std::max(rates.perByte, GC.unitsPerByte[g]);
     }
     if (rates.perObject <= 0.0)
-        return {kGCPace.firstUnitsPerObject, kGCPace.firstUnitsPerByte};
+        // Marking an array costs a unit for each of its values.
+        return {kGCPace.firstUnitsPerObject, 1.0 / sizeof(ScriptValue)};
     return rates;
 }
 

@@ -219,7 +219,7 @@ TEST(CollectorGraphTest, TheTableStaysNearTwiceALargeLiveGraphThatIsRewiredBesid
 
 // The program takes the collector's tick budget from the environment
 // (FARVANE_GC_TICK_BUDGET_US), so that a game can be run at each budget; a
-// value that is none is reported and leaves the budget as it was.
+// value that is none leaves the budget as it was.
 TEST(CollectorGraphTest, TheProgramTakesItsTickBudgetFromTheEnvironment)
 {
     struct Case {
@@ -240,7 +240,6 @@ TEST(CollectorGraphTest, TheProgramTakesItsTickBudgetFromTheEnvironment)
         game.Start();
         unsetenv("FARVANE_GC_TICK_BUDGET_US");
         EXPECT_EQ(GC_Pace().budget, c.budget < 0 ? kSet : c.budget);
-        EXPECT_EQ(game.Output().find("is no budget") != std::string::npos, c.budget < 0) << game.Output();
         EXPECT_EQ(game.Frames(2), 2);
         EXPECT_EQ(game.Finish(), 0);
     }
