@@ -296,10 +296,9 @@ void GiveBackSlice()
         } else if (back.slots.head != nullptr) {
             NBObjectBase::ReleaseSlots(back.slots, kGCPace.unitsPerBatch);
         } else if (back.part < 0) {
-            MemberSlotPool.GiveBackEmptyPages();
-            back.part = 0;
+            back.part = MemberSlotPool.GiveBackSomePages(1) ? 0 : -1;
         } else if (back.part < MemoryManager_GiveBackParts()) {
-            MemoryManager_GiveBackPart(back.part++);
+            back.part += MemoryManager_GiveBackPart(back.part, 1) ? 1 : 0;
         } else {
             back.underWay = false;
             GC.heapPeak = HeapBytes();
@@ -335,9 +334,11 @@ void GiveBackWhenShrunk(int64_t heap)
     // A sweep under way has not freed what it found yet: with the collector
     // thread it fills the thread's next batch, which taking its last one
     // back now would empty, the objects already out of the table never freed.
-    if (GC.phase == CollectionPhase::Sweeping)
+    // Nor does it wait for the collector thread's batch (a dropped live set's
+    // is millions of objects, seconds of the thread's work): the batch
+    // joins the free objects first, once it is done.
+    if (GC.phase == CollectionPhase::Sweeping || GCThread_BatchInFlight())
         return;
-    // The collector thread's last batch joins the free objects first.
     GC_ReclaimFreed();
     GiveBack& back = GC.giveBack;
     back.underWay = true;
