@@ -12,7 +12,7 @@
 // tick's instruction count is a dump of its own: a count no other process
 // on a busy machine inflates. The tick budget is read from
 // FARVANE_GC_TICK_BUDGET_US when set, and the tick's work allowance
-// (GC_SetTickWork) from FARVANE_GC_TICK_WORK: under callgrind, a budget far
+// (GCTickPace::work) from FARVANE_GC_TICK_WORK: under callgrind, a budget far
 // above what the slowed-down code can use leaves the allowance alone to end
 // each tick, so that every tick does the same work whatever the machine's
 // load.
@@ -69,10 +69,12 @@ void StartGame(bool threaded)
 {
     GC_SetEnabled(true);
     GC_SetMultithreaded(threaded);
+    GCTickPace pace;
     if (const char* budget = std::getenv("FARVANE_GC_TICK_BUDGET_US"))
-        GC_SetTickBudget(std::atoll(budget));
+        pace.budget = std::atoll(budget);
     if (const char* work = std::getenv("FARVANE_GC_TICK_WORK"))
-        GC_SetTickWork(std::atoll(work));
+        pace.work = std::atoll(work);
+    GC_SetPace(pace);
     Variables_CreateGlobal(8);
     GlobalObject->m_generation = 3;
     GC_AddToRememberedSet(3, GlobalObject);
@@ -116,7 +118,7 @@ int64_t RoundsForBudget()
         trials.push_back(std::max<int64_t>(1, ThreadCpuMicroseconds() - start));
     }
     std::sort(trials.begin(), trials.end());
-    return std::max<int64_t>(1, kTrialRounds * GC_TickBudget() / trials[trials.size() / 2]);
+    return std::max<int64_t>(1, kTrialRounds * GC_Pace().budget / trials[trials.size() / 2]);
 }
 
 // Each step's tick, timed; and after it the peer of the tick: the fixed

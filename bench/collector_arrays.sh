@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The collector's work against what a step allocates, in the real program:
 # the games of tests/e2e/CollectorArrayGame.txt, CollectorDisposeGame.txt,
-# CollectorDropGame.txt and CollectorPayloadGame.txt
-# (the tests CollectorArraysTest.cpp and CollectorDisposeOnceTest.cpp run
-# them scaled down), each run by the
+# CollectorDropGame.txt, CollectorPayloadGame.txt and CollectorGraphGame.txt
+# (the tests CollectorArraysTest.cpp, CollectorDisposeOnceTest.cpp and
+# CollectorPaceTest.cpp run them scaled down), each run by the
 # real program off screen, pinned to two cores, sampled every 0.1 s. For each
 # game one row: the RSS at step 1 (the live set built), the peak RSS
 # (VmHWM), the RSS at the last step, the main thread's CPU time a step from
 # step 1 to the last (milliseconds), the collector thread's CPU time, and
 # the game's last lines (the dispose game's step times, wall clock, in
-# microseconds, among them). The games of CollectorPayloadGame.txt run only
-# when named.
+# microseconds, among them). The games of CollectorPayloadGame.txt and
+# CollectorGraphGame.txt run only when named.
 #
 # Usage: bench/collector_arrays.sh [--cores LIST] FARVANE DATAFILE [GAME...]
 #   GAME: arrays:LIVE:ARRAYS[:GROW] (LIVE live objects each holding a
@@ -22,7 +22,9 @@
 #   50 objects holding 800 KB engine arrays, whose dispose method keeps its
 #   object in a 256-slot ring), or switch (each step 250 objects holding
 #   80 KB made by Object.create from a prototype whose dispose member is
-#   method a, method b and 0 in turn), or drop (12,000
+#   method a, method b and 0 in turn), or rewired (a live graph of 200,000
+#   nodes each holding a 1 KB engine array and two links, 100 links rewired
+#   and a chain of 2,000 garbage objects made a step), or drop (12,000
 #   objects each holding a 100 KB string and a dispose method, 1.2 GB, dropped at step 120 of a
 #   room at 60 steps a second: the last step comes 8 seconds later, with 600
 #   steps). By default: the live
@@ -62,6 +64,10 @@ for game in "${games[@]}"; do
     drop)
         sed -e "s/@LIVE_PLUS_ONE@/12001/g" -e "s/@LIVE@/12000/g" -e "s/@SIZE@/100000/g" -e "s/@STEPS@/$steps/g" \
             "$e2e/CollectorDropGame.txt" >game.txt
+        ;;
+    rewired)
+        sed -e "s/@LIVE@/200000/g" -e "s/@PAYLOAD@/64/g" -e "s/@REWIRE@/100/g" -e "s/@GARBAGE@/2000/g" \
+            -e "s/@STEPS@/$steps/g" "$e2e/CollectorGraphGame.txt" >game.txt
         ;;
     ring | switch)
         mode=0 objects=50 array=50000

@@ -8,8 +8,9 @@
 # (1.5 GB) and 1,500,000 objects {n, a, b, c, d, e: {w}}, dropped at step
 # 360. For each run one row: the RSS at the drop, the peak, the RSS 30, 60,
 # 90 and 120 s after the drop (the first sample after the game printed the
-# step 1,800, 3,600, 5,400 and 7,200 steps after it), and the main thread's
-# CPU time a step over the whole run (milliseconds).
+# step 1,800, 3,600, 5,400 and 7,200 steps after it), the main thread's
+# CPU time a step over the whole run (milliseconds), and the longest time
+# from one step to the next after the drop (the game's get_timer, ms).
 #
 # Usage: bench/collector_quiet_drop.sh [--cores LIST] FARVANE DATAFILE
 set -u
@@ -20,7 +21,8 @@ drop=360
 steps=$((drop + 7200))
 enter_work_folder
 
-printf '%-16s %9s %7s %7s %7s %7s %7s %7s %7s\n' game per-step dropMB peakMB '+30s' '+60s' '+90s' '+120s' ms/step
+printf '%-16s %9s %7s %7s %7s %7s %7s %7s %7s %9s\n' game per-step dropMB peakMB '+30s' '+60s' '+90s' '+120s' ms/step \
+    'worst ms'
 for game in strings small; do
     if [ $game = strings ]; then kind=0 live=15000 size=100000; else kind=1 live=1500000 size=0; fi
     for perStep in 0 50 500; do
@@ -46,9 +48,10 @@ for game in strings small; do
         [ -z "${at[$steps]+x}" ] && grep -q "^step $steps\$" log.txt && at[$steps]=$seen
         perstep=-
         [ -n "$main" ] && perstep=$(awk -v c="$main" -v n="$steps" 'BEGIN { printf "%.2f", 1000 * c / n }')
-        printf '%-16s %9s %7s %7s %7s %7s %7s %7s %7s\n' $game "$perStep" "$(mb "${at[$drop]:-}")" "$(mb "$hwm")" \
+        worst=$(awk '/^worst step/ { printf "%.1f", $3 / 1000 }' log.txt)
+        printf '%-16s %9s %7s %7s %7s %7s %7s %7s %7s %9s\n' $game "$perStep" "$(mb "${at[$drop]:-}")" "$(mb "$hwm")" \
             "$(mb "${at[$((drop + 1800))]:-}")" "$(mb "${at[$((drop + 3600))]:-}")" \
-            "$(mb "${at[$((drop + 5400))]:-}")" "$(mb "${at[$((drop + 7200))]:-}")" "$perstep"
+            "$(mb "${at[$((drop + 5400))]:-}")" "$(mb "${at[$((drop + 7200))]:-}")" "$perstep" "${worst:--}"
         unset at
     done
 done

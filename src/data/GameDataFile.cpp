@@ -45,7 +45,6 @@
 #include "vm/Code.h"
 #include "vm/CodeTable.h"
 #include "vm/GC.h"
-#include "vm/GCEnvironment.h"
 #include "vm/GameEnd.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
@@ -558,7 +557,6 @@ bool ProcessChunks(uint8_t* block, uint32_t size)
         GC_AddToRememberedSet(GC_GENERATION_COUNT - 1, GlobalObject);
         // Made by the first game with collection on; a game started again in
         // this process finds it running.
-        GCEnvironment_Read();
         GC_StartThread();
     }
 

@@ -109,6 +109,26 @@ int64_t RunnerStartTime = 0;
 
 namespace {
 
+// The collector's tick budget from FARVANE_GC_TICK_BUDGET_US (whole
+// microseconds, 0 to a second) when it is set, so that a game can be run at
+// each budget; a value that is none is reported and the budget kept.
+void ReadCollectorBudget()
+{
+    const char* text = getenv("FARVANE_GC_TICK_BUDGET_US");
+    if (text == nullptr)
+        return;
+    char* end = nullptr;
+    const long long budget = strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || budget < 0 || budget > 1000000) {
+        ReleaseConsole->Output("FARVANE_GC_TICK_BUDGET_US=%s is no budget (0 to 1000000 microseconds): kept %lld\n",
+                               text, static_cast<long long>(GC_Pace().budget));
+        return;
+    }
+    GCTickPace pace = GC_Pace();
+    pace.budget = budget;
+    GC_SetPace(pace);
+}
+
 // The GPU device and swap chain on the main window; without a usable device
 // the pass ends with a failure (the device layer has said why).
 bool InitGraphics()
@@ -475,6 +495,7 @@ void Runner_ProcessStart(int count, const char* const* words)
     s_servicesComplete = Services_Install();
     Process_Init(count, words);
     Runner_MoveAtPathFiles();
+    ReadCollectorBudget();
 }
 
 int Runner_ProcessEnd()

@@ -96,7 +96,7 @@ bool GC_EndMarking(int64_t deadline)
 
 int64_t GC_TracedSoFar()
 {
-    return GC.mark.markedCount;
+    return GC.mark.markedCount - GC.mark.markedNew;
 }
 
 void GC_SearchUnreachable(int64_t deadline)
@@ -249,6 +249,7 @@ void GC_ResetGenerations()
     GC.addedAtTick = ObjectTable.added;
     GC.heapAtTick = -1;
     GC.goal = HeapGoal{};
+    GCTick_EndGiveBack();
     GC.heapPeak = 0;
     GC.tablePeak = 0;
     GC.shrunkTicks = 0;
@@ -265,6 +266,7 @@ void GC_Shutdown()
 {
     GC_SettleCollection();
     GC_ReclaimFreed();
+    GCTick_EndGiveBack();
     GC_DropDisposeQueue();
     ObjectTableRecord& table = ObjectTable;
     for (int32_t index = 0; index < table.capacity; ++index) {

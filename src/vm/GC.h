@@ -67,6 +67,7 @@
 
 #include <cstdint>
 
+#include "vm/GCPace.h"
 #include "vm/GCWorkList.h"
 
 class NBObjectBase;
@@ -118,6 +119,25 @@ inline uint32_t GC_NewObjectEpoch()
 
 // Collection on or off (the data file's header flags).
 void GC_SetEnabled(bool enabled);
+
+// The tick's settings. `budget`: the microseconds a GC_Tick may spend on a
+// collection once it has done the work it owes for the game's allocation
+// (each tick moves the collection on by at least a batch of work); paced, a
+// tick may finish a collection whole, past the budget, and what it owes is
+// set by docs/collector.md's rules; unpaced, a collection stays open, in
+// slices, however many ticks pass. `work`: the units of work (about one
+// object, value or table entry visited each) a tick may do besides, whatever
+// it owes; 0 leaves the time alone to bound it. Set, it makes what each tick
+// does independent of the machine's speed and load (but for a collection
+// finished whole, and the share of the dispose methods waiting that a tick
+// runs whatever its allowance). The defaults stand at start; the program
+// takes the budget from FARVANE_GC_TICK_BUDGET_US when it is set.
+struct GCTickPace {
+    int64_t budget = kGCPace.tickBudget;
+    int64_t work = 0;
+};
+GCTickPace GC_Pace();
+void GC_SetPace(const GCTickPace& pace);
 // Members of unreachable objects are cleared on the collector thread
 // (requested, by the debugger's MultithreadGCOn and MultithreadGCOff; a
 // collection uses it only while the thread runs). On at start.
@@ -263,7 +283,7 @@ void GC_PushValueObject(const ScriptValue* value, GCGeneration* record);
 // The step's share of the collector's work, on the main thread; nothing
 // while collection is off. A tick moves the collection under way on (or
 // opens the next one) by what the game allocated since the tick before,
-// and within its time budget (GC_TickBudget); a collection may take many
+// and within its time budget (GC_SetPace); a collection may take many
 // ticks, and objects the game drops are freed, and their dispose methods
 // run, within some ticks of the drop. The tick counter counts the
 // collections finished. How much a tick does, and why: docs/collector.md.

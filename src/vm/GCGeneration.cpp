@@ -174,6 +174,10 @@ void GC_NoteSlot(int32_t generation, int32_t index)
 void GC_NoteNewObject(NBObjectBase* object)
 {
     GC.generations[0].NoteSlot(object->m_tableIndex);
+    // The traced live set leaves out what the marking under way reaches of
+    // the objects made meanwhile (GC_TracedSoFar).
+    if (GC.hot.incrementalMarking)
+        object->m_rememberedIn |= kMadeWhileMarking;
     // A promotion walk under way promotes what was made before it. An object
     // made meanwhile where the walk has yet to pass counts as done already,
     // like one made below it: promoted, it would hold old what was made

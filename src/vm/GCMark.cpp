@@ -102,6 +102,8 @@ int32_t MarkObject(NBObjectBase* object)
         return 1;
     object->m_markEpoch = GC.hot.epoch;
     ++GC.mark.markedCount;
+    if ((object->m_rememberedIn & kMadeWhileMarking) != 0 && object->m_creationEpoch + 1 == GC.hot.epoch)
+        ++GC.mark.markedNew;
     // Reached from the roots: reachable again. An object whose dispose
     // method ran while this marking was open was marked then (GCMark_Disposing),
     // so only a collection opened after the method returned gets here.
@@ -267,6 +269,7 @@ void GCMark_Start(int32_t limit)
     GC.mark.bitCount = ObjectTable.capacity;
     GC.mark.limit = limit;
     GC.mark.markedCount = 0;
+    GC.mark.markedNew = 0;
     GC.mark.keptArrayBytes = 0;
     GC.mark.keepDisposed = false;
     GC.mark.stack.count = 0;

@@ -196,6 +196,9 @@ struct GCMarkState {
     // roots.
     int32_t limit = GC_GENERATION_COUNT;
     int32_t markedCount = 0;
+    // Of those, the objects made while this marking was open
+    // (kMadeWhileMarking): not counted in the traced live set.
+    int32_t markedNew = 0;
     // The bytes of the array rows marked first from objects whose dispose
     // methods wait: what only the dispose queue keeps (GCTick.cpp leaves it
     // out of the heap goal).
@@ -288,6 +291,19 @@ struct DisposeQueue {
     int32_t Waiting() const { return objects.count - head; }
 };
 
+// Memory given back to the system a slice a tick (GCTick.cpp): the free
+// objects and member slots taken off their lists as it began (what the game
+// frees meanwhile is the game's to reuse), then the member slots' pool's
+// empty pages, then each part of the memory manager's
+// (MemoryManager_GiveBackPart).
+struct GiveBack {
+    bool underWay = false;
+    NBObjectBase* objects = nullptr;
+    MemberSlotList slots;
+    // The memory manager's part given back next; -1: the member slots' pool.
+    int32_t part = -1;
+};
+
 // ---------------------------------------------------------------------------
 // Promotion and compaction (GCPromote.cpp)
 
@@ -308,6 +324,10 @@ struct PromotionWalk {
 
 // In m_rememberedIn: promoted by the write barrier ahead of the walk.
 constexpr uint32_t kPromotedAhead = 1u << GC_GENERATION_COUNT;
+// In m_rememberedIn: made while a marking was open (GC_NoteNewObject). The
+// marking under way's own when the object's creation epoch is one below the
+// current epoch; the bit stays, and a later epoch makes it mean nothing.
+constexpr uint32_t kMadeWhileMarking = 2u << GC_GENERATION_COUNT;
 
 // ---------------------------------------------------------------------------
 // The collector thread (GCThread.cpp, whose header comment is the thread's
@@ -361,10 +381,10 @@ struct GCState {
     GCHotFacts hot;
 
     // Settings: the requested multi-threaded clearing (GCThread.cpp), the
-    // tick's time budget and work allowance (GCTick.cpp).
+    // tick's time budget and work allowance, and the pace kept with the
+    // game's allocation (GCTick.cpp).
     bool multithreaded = true;
-    int64_t tickBudget = kGCPace.tickBudget;
-    int64_t tickWork = 0;
+    GCTickPace pace;
     bool paced = true;
 
     // The allocation debt (GCTick.cpp): the object table's count of objects
@@ -396,6 +416,7 @@ struct GCState {
     int64_t heapPeak = 0;
     int32_t tablePeak = 0;
     int32_t shrunkTicks = 0;
+    GiveBack giveBack;
     // Units of work of the ticks' collections before the one in the window.
     int64_t unitsBefore = 0;
     // Each generation's live set as its last marking traced it from the
@@ -468,11 +489,15 @@ void GC_StartCollection();
 // goes on and queues the roots again, for the game has run meanwhile.
 bool GC_EndMarking(int64_t deadline);
 // What the marking under way has traced from the roots and the remembered
-// set: the objects marked. An object the game made during the marking counts
-// once the marking reached it (stored where the marking had been, through
-// the barrier): it is as live as the old ones. Taking away every object made
-// since the collection opened, those the marking never reached among them,
-// put a steady game's live set a seventh low, and its heap goal with it.
+// set: the objects marked that were made before it opened. The barrier
+// marks whatever the game stores while the marking is open, garbage among
+// it (a chain of temporaries each holding the one before), and such objects
+// are as many as the game makes meanwhile, which the goal taken from this
+// measure lets grow: counted, they raised each collection's goal above the
+// last (docs/collector.md). What the marking reached before the game
+// dropped it stays counted: at most what the heap held when it opened.
+// Taking away every object made since the collection opened, the unmarked
+// among them, put a steady game's live set a seventh low.
 int64_t GC_TracedSoFar();
 // Goes on with the search for unreachable objects and then for their dispose
 // methods; once both are done, opens their queuing. Between ticks nothing
@@ -488,6 +513,10 @@ void GC_EndCollection();
 
 // ---------------------------------------------------------------------------
 // Tick pacing (GCTick.cpp)
+
+// Ends a give-back under way at once (a game's end or reset): the free
+// objects and member slots it still holds are deleted and returned.
+void GCTick_EndGiveBack();
 
 // The collector's clock in microseconds: the thread paces itself in real
 // time whatever clock the runtime reads, and so do the ticks' deadlines.
@@ -516,9 +545,9 @@ struct SliceClock {
     int32_t every;
     int32_t count;
 
-    // A stage's clock: read after a batch, then every
-    // kGCPace.unitsPerClockCheck.
-    explicit SliceClock(int64_t deadline) : SliceClock(deadline, kGCPace.unitsPerClockCheck, kGCPace.unitsPerBatch) {}
+    // A stage's clock: read after a batch, then every quarter batch, so
+    // that it passes its deadline by a quarter of a batch at most.
+    explicit SliceClock(int64_t deadline) : SliceClock(deadline, kGCPace.unitsPerBatch / 4, kGCPace.unitsPerBatch) {}
     SliceClock(int64_t deadline, int32_t every, int32_t first) : deadline(deadline), every(every), count(every - first)
     {
     }

@@ -17,21 +17,6 @@ inline uint32_t GC_Epoch()
 void GC_SetDisposeEnabled(bool enabled);
 // The requested multi-threaded clearing (GC_SetMultithreaded).
 bool GC_Multithreaded();
-// Microseconds a GC_Tick may spend on a collection once it has done the work
-// it owes for the game's allocation (each tick moves the collection on by at
-// least a batch of work); paced, a tick may finish a collection whole, past
-// the budget, and what it owes is set by docs/collector.md's rules. 500 at
-// start. Unpaced, a collection stays open, in slices, however many ticks
-// pass.
-int64_t GC_TickBudget();
-void GC_SetTickBudget(int64_t microseconds);
-// Units of work (about one object, value or table entry visited each) a
-// GC_Tick may do besides keeping to its time budget, whatever it owes;
-// 0 (at start) leaves the time alone to bound it. Set, it makes what each
-// tick does independent of the machine's speed and load (but for a
-// collection finished whole, and the share of the dispose methods waiting
-// that a tick runs whatever its allowance).
-void GC_SetTickWork(int64_t units);
 // The pace kept with the game's allocation (the work a tick owes for what
 // the game allocated, the backstop, the heap goal and the follow-up of
 // dispose methods): on at start. Off, the time budget and the work

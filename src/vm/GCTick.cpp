@@ -83,7 +83,8 @@ DebtRates Rates()
         rates.perByte = std::max(rates.perByte, GC.unitsPerByte[g]);
     }
     if (rates.perObject <= 0.0)
-        return {kGCPace.firstUnitsPerObject, kGCPace.firstUnitsPerByte};
+        // Marking an array costs a unit for each of its values.
+        return {kGCPace.firstUnitsPerObject, 1.0 / sizeof(ScriptValue)};
     return rates;
 }
 
@@ -92,7 +93,7 @@ DebtRates Rates()
 // open would wait for it anyway). Its dispose methods' objects, which it
 // kept, would count as survivors: then its follow-up, which frees them,
 // measures the big blocks instead.
-void SettleGoal()
+void UpdateGoal()
 {
     HeapGoal& goal = GC.goal;
     if (!goal.pending)
@@ -172,7 +173,7 @@ void OpenCollection(uint64_t added)
     int32_t generation = GC.nextGeneration;
     bool forGoal = false;
     if (GC.paced) {
-        SettleGoal();
+        UpdateGoal();
         // A quiet heap's collection is due like the goal's: the game's
         // allocation, little by then, would pay for it only slowly.
         forGoal = GoalReached() || QuietTooLong();
@@ -282,16 +283,47 @@ bool RunStages(int64_t start, int64_t deadline)
     return finish;
 }
 
+// A slice of the give-back under way, of kGCPace.giveBackSlice
+// microseconds: deleting a million free objects and returning their slots
+// and pages took seconds in one tick. Once it is done, what is in use then
+// is the new peak.
+void GiveBackSlice()
+{
+    GiveBack& back = GC.giveBack;
+    const int64_t deadline = GCTick_Now() + kGCPace.giveBackSlice;
+    do {
+        if (back.objects != nullptr) {
+            back.objects = NBObjectBase::ReleaseObjects(back.objects, kGCPace.unitsPerBatch);
+        } else if (back.slots.head != nullptr) {
+            NBObjectBase::ReleaseSlots(back.slots, kGCPace.unitsPerBatch);
+        } else if (back.part < 0) {
+            back.part = MemberSlotPool.GiveBackSomePages(1) ? 0 : -1;
+        } else if (back.part < MemoryManager_GiveBackParts()) {
+            back.part += MemoryManager_GiveBackPart(back.part, 1) ? 1 : 0;
+        } else {
+            back.underWay = false;
+            GC.heapPeak = HeapBytes();
+            GC.tablePeak = ObjectTable.count;
+            GC.shrunkTicks = 0;
+            return;
+        }
+    } while (GCTick_Now() < deadline);
+}
+
 // Gives memory the program freed back to the system (the free objects and
 // member slots kept for reuse, the pools' empty pages, the C allocator's free
 // pages) once the big blocks in use or the object table have stayed far below
 // their peak for kGCPace.giveBackTicks ticks: walks of free lists, for a heap
-// that shrank a long way, not for every tick.
+// that shrank a long way, not for every tick, and a slice a tick.
 void GiveBackWhenShrunk(int64_t heap)
 {
+    if (GC.giveBack.underWay) {
+        GiveBackSlice();
+        return;
+    }
     GC.heapPeak = std::max(GC.heapPeak, heap);
     GC.tablePeak = std::max(GC.tablePeak, ObjectTable.count);
-    const bool heapShrunk = GC.heapPeak - heap >= kGCPace.giveBackBytes && heap <= GC.heapPeak / 2;
+    const bool heapShrunk = GC.heapPeak - heap >= kGCPace.heapGoalFloor && heap <= GC.heapPeak / 2;
     const bool tableShrunk =
         GC.tablePeak - ObjectTable.count >= kGCPace.objectGoalFloor && ObjectTable.count <= GC.tablePeak / 2;
     if (!heapShrunk && !tableShrunk) {
@@ -303,16 +335,19 @@ void GiveBackWhenShrunk(int64_t heap)
     // A sweep under way has not freed what it found yet: with the collector
     // thread it fills the thread's next batch, which taking its last one
     // back now would empty, the objects already out of the table never freed.
-    if (GC.phase == CollectionPhase::Sweeping)
+    // Nor does it wait for the collector thread's batch (a dropped live set's
+    // is millions of objects, seconds of the thread's work): the batch
+    // joins the free objects first, once it is done.
+    if (GC.phase == CollectionPhase::Sweeping || GCThread_BatchInFlight())
         return;
-    // The collector thread's last batch joins the free objects first.
     GC_ReclaimFreed();
-    NBObjectBase::ReleaseFreeList();
-    NBObjectBase::ReleaseFreeSlots();
-    MemoryManager_GiveBack();
-    GC.heapPeak = heap;
-    GC.tablePeak = ObjectTable.count;
-    GC.shrunkTicks = 0;
+    GiveBack& back = GC.giveBack;
+    back.underWay = true;
+    back.objects = FreeObjectList;
+    FreeObjectList = nullptr;
+    back.slots.Append(FreeMemberSlots);
+    back.part = -1;
+    GiveBackSlice();
 }
 
 // The tick's debt to the collection under way, for what the game allocated
@@ -331,8 +366,8 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     const bool whole =
         (slicesSpent && (GC.window.madeObjects >= wholeAfterObjects || GC.window.madeBytes >= wholeAfterBytes)) ||
         (GC.paced && due && HeapBytes() >= GC.goal.heapBytes + kGCPace.wholePastGoal);
-    const int64_t deadline = whole ? -1 : start + GC.tickBudget;
-    GC.workLeft = GC.tickWork <= 0 ? INT64_MAX : GC.tickWork;
+    const int64_t deadline = whole ? -1 : start + GC.pace.budget;
+    GC.workLeft = GC.pace.work <= 0 ? INT64_MAX : GC.pace.work;
     const DebtRates rates = Rates();
     GC.debtPerObject = GC.paced ? kGCPace.debtMargin * rates.perObject : 0.0;
     GC.debtPerByte = GC.paced ? kGCPace.byteDebtMargin * rates.perByte : 0.0;
@@ -436,22 +471,25 @@ void GC_Tick()
     // The dispose methods waiting run after the collection's work, whatever
     // stage it is in: they are the game's code, in slices within the
     // budget, and the collections go on meanwhile.
-    GC_RunDisposeMethods(start + GC.tickBudget);
+    GC_RunDisposeMethods(start + GC.pace.budget);
 }
 
-int64_t GC_TickBudget()
+void GCTick_EndGiveBack()
 {
-    return GC.tickBudget;
+    GiveBack& back = GC.giveBack;
+    back.objects = NBObjectBase::ReleaseObjects(back.objects, INT32_MAX);
+    NBObjectBase::ReleaseSlots(back.slots, INT32_MAX);
+    back.underWay = false;
 }
 
-void GC_SetTickBudget(int64_t microseconds)
+GCTickPace GC_Pace()
 {
-    GC.tickBudget = microseconds;
+    return GC.pace;
 }
 
-void GC_SetTickWork(int64_t units)
+void GC_SetPace(const GCTickPace& pace)
 {
-    GC.tickWork = units;
+    GC.pace = pace;
 }
 
 void GC_SetPaced(bool paced)

@@ -506,12 +506,14 @@ void* CBucketBase::AllocFromPages(bool clear, int elementSize, int pageSize, boo
 void CBucketBase::AddPageImpl(int elementSize, int pageSize, bool registered)
 {
     // Aligned to its size, so the page of any element is its address with
-    // the low bits cleared. A page set aside is taken first: it is the
-    // pool's, and registered, already.
+    // the low bits cleared. A page set aside is taken first, one whose
+    // memory is still held before one given back: it is the pool's, and
+    // registered, already.
     const size_t bytes = static_cast<size_t>(pageSize);
-    PageHeader* page = m_sparePages;
+    PageHeader** spare = m_setAside != nullptr ? &m_setAside : &m_sparePages;
+    PageHeader* page = *spare;
     if (page != nullptr) {
-        m_sparePages = page->previous;
+        *spare = page->previous;
         registered = false;
         // Its free elements were poisoned; the fill below writes them.
         POOL_UNPOISON(page, bytes);
@@ -590,12 +592,14 @@ int CBucketBase::ValidateImpl(int elementSize, int pageSize)
 int CBucketBase::SparePageCount() const
 {
     int count = 0;
-    for (PageHeader* page = m_sparePages; page != nullptr; page = page->previous)
-        ++count;
+    for (PageHeader* list : {m_sparePages, m_setAside}) {
+        for (PageHeader* page = list; page != nullptr; page = page->previous)
+            ++count;
+    }
     return count;
 }
 
-size_t CBucketBase::GiveBackEmptyPagesImpl(int elementSize, int pageSize)
+void CBucketBase::SetAsideEmptyPagesImpl(int elementSize, int pageSize)
 {
     // The free elements of each page, counted along the free list.
     const auto pageOf = [pageSize](const void* element) {
@@ -628,10 +632,7 @@ size_t CBucketBase::GiveBackEmptyPagesImpl(int elementSize, int pageSize)
         m_freeList = nullptr;
     else
         SetNextFree(last, nullptr);
-    // The empty pages set aside; their memory but the system page that
-    // holds the header goes back.
-    const auto systemPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    size_t given = 0;
+    // The empty pages set aside, their memory given back later.
     PageHeader** at = &m_pages;
     while (PageHeader* page = *at) {
         if (!empty(reinterpret_cast<uintptr_t>(page))) {
@@ -639,9 +640,24 @@ size_t CBucketBase::GiveBackEmptyPagesImpl(int elementSize, int pageSize)
             continue;
         }
         *at = page->previous;
+        page->previous = m_setAside;
+        m_setAside = page;
+    }
+}
+
+size_t CBucketBase::AdviseSetAsideImpl(int pageSize, int most)
+{
+    // Their memory but the system page that holds the header goes back: a
+    // call a page, each of which may cost the machine's other cores a flush
+    // of their address caches.
+    const auto systemPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t kept = std::min(systemPage, static_cast<size_t>(pageSize));
+    size_t given = 0;
+    for (int i = 0; i < most && m_setAside != nullptr; ++i) {
+        PageHeader* page = m_setAside;
+        m_setAside = page->previous;
         page->previous = m_sparePages;
         m_sparePages = page;
-        const size_t kept = std::min(systemPage, static_cast<size_t>(pageSize));
         madvise(reinterpret_cast<char*>(page) + kept, static_cast<size_t>(pageSize) - kept, MADV_DONTNEED);
         given += static_cast<size_t>(pageSize) - kept;
     }
@@ -655,10 +671,12 @@ void CBucketBase::ReleasePages()
         free(m_pages);
         m_pages = previous;
     }
-    while (m_sparePages != nullptr) {
-        PageHeader* previous = m_sparePages->previous;
-        free(m_sparePages);
-        m_sparePages = previous;
+    for (PageHeader** list : {&m_sparePages, &m_setAside}) {
+        while (*list != nullptr) {
+            PageHeader* previous = (*list)->previous;
+            free(*list);
+            *list = previous;
+        }
     }
     ResetImpl();
     m_freeCount = 0;
@@ -668,6 +686,7 @@ void CBucketBase::ResetImpl()
 {
     m_pages = nullptr;
     m_sparePages = nullptr;
+    m_setAside = nullptr;
     m_freeList = nullptr;
     m_inUse = 0;
 }
@@ -900,6 +919,30 @@ uint64_t MemoryManager_BigBlockBytesInUse()
 uint64_t MemoryManager_ThreadBigBlockBytesFreed()
 {
     return t_bigBlockBytesFreed;
+}
+
+int MemoryManager_GiveBackParts()
+{
+    return kSizeClassCount + 2;
+}
+
+bool MemoryManager_GiveBackPart(int part, int pages)
+{
+    if (part == kSizeClassCount + 1) {
+        malloc_trim(0);
+        return true;
+    }
+    ManagerGuard guard(ManagerLock());
+    if (!g_poolsSetUp || part < 0 || part > kSizeClassCount)
+        return true;
+    ManagerPools& p = Pools();
+    if (part == kSizeClassCount)
+        return p.pool16384.GiveBackSomePages(pages);
+    bool done = true;
+    int index = 0;
+    std::apply([&](auto&... pool) { ((done = index++ == part ? pool.GiveBackSomePages(pages) : done), ...); },
+               p.classes.pools);
+    return done;
 }
 
 size_t MemoryManager_GiveBack()

@@ -71,6 +71,13 @@ uint64_t MemoryManager_ThreadBigBlockBytesFreed();
 // pool's free list and of the allocator's free blocks: for a heap that
 // shrank a long way, not for every step. Gives the pool bytes given back.
 size_t MemoryManager_GiveBack();
+// The same a piece at a time, so that a heap that shrank by a gigabyte
+// gives it back over some steps rather than in one: part i of
+// MemoryManager_GiveBackParts() (each pool, then the C allocator's free
+// pages last), up to `pages` of a pool's pages a call (GiveBackSomePages);
+// true once the part is done.
+int MemoryManager_GiveBackParts();
+bool MemoryManager_GiveBackPart(int part, int pages);
 
 // A failed allocation is handed, as "Memory allocation failed: ..." with the
 // fatal flag, to the services' report (VmServices.h), which the start-up
@@ -160,13 +167,21 @@ protected:
     int ValidateImpl(int elementSize, int pageSize);
     void ResetImpl();
     void ReleasePages();
-    size_t GiveBackEmptyPagesImpl(int elementSize, int pageSize);
+    // Moves every page none of whose elements is in use to m_setAside, its
+    // elements off the free list.
+    void SetAsideEmptyPagesImpl(int elementSize, int pageSize);
+    // Gives the memory of up to `most` pages of m_setAside back to the
+    // system and moves them to m_sparePages; gives the bytes given back.
+    size_t AdviseSetAsideImpl(int pageSize, int most);
 
     PageHeader* m_pages = nullptr;
     // Pages whose elements were all free, set aside with their memory given
     // back to the system (madvise): still the pool's and still registered,
     // they are taken again, refilled, before a new page is made.
     PageHeader* m_sparePages = nullptr;
+    // Pages whose elements were all free, set aside with their memory not
+    // given back yet: taken before those of m_sparePages.
+    PageHeader* m_setAside = nullptr;
     void* m_freeList = nullptr;
     int m_inUse = 0;
     int m_freeCount = 0;
@@ -200,7 +215,21 @@ public:
     void AddPage() { AddPageImpl(ElementSizeV, PageSizeV, Registered != 0); }
     // Sets aside every page none of whose elements is in use, its memory
     // given back to the system; gives the bytes given back.
-    size_t GiveBackEmptyPages() { return GiveBackEmptyPagesImpl(ElementSizeV, PageSizeV); }
+    size_t GiveBackEmptyPages()
+    {
+        SetAsideEmptyPagesImpl(ElementSizeV, PageSizeV);
+        return AdviseSetAsideImpl(PageSizeV, INT32_MAX);
+    }
+    // The same a few pages at a time: the first call sets the empty pages
+    // aside (a walk of the free list), and each gives up to `most` of them
+    // back; true once none is left.
+    bool GiveBackSomePages(int most)
+    {
+        if (m_setAside == nullptr)
+            SetAsideEmptyPagesImpl(ElementSizeV, PageSizeV);
+        AdviseSetAsideImpl(PageSizeV, most);
+        return m_setAside == nullptr;
+    }
     void Reset() override { ResetImpl(); }
     int ValidateFreeList() override { return ValidateImpl(ElementSizeV, PageSizeV); }
     int ElementSize() const override { return ElementSizeV; }

@@ -3,6 +3,7 @@
 #include "vm/ObjectBase.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -218,17 +219,33 @@ void NBObjectBase::FreeWithoutDispose(NBObjectBase* object, bool keepMap)
 
 void NBObjectBase::ReleaseFreeList()
 {
-    while (NBObjectBase* object = FreeObjectList) {
-        FreeObjectList = object->m_next;
+    FreeObjectList = ReleaseObjects(FreeObjectList, INT32_MAX);
+}
+
+NBObjectBase* NBObjectBase::ReleaseObjects(NBObjectBase* chain, int32_t most)
+{
+    for (int32_t i = 0; i < most && chain != nullptr; ++i) {
+        NBObjectBase* object = chain;
+        chain = object->m_next;
         delete object;
     }
+    return chain;
 }
 
 void NBObjectBase::ReleaseFreeSlots()
 {
-    while (ScriptValue* slot = FreeMemberSlots.Pop())
-        MemberSlotPool.FreeOwn(slot);
+    ReleaseSlots(FreeMemberSlots, INT32_MAX);
     MemberSlotPool.GiveBackEmptyPages();
+}
+
+void NBObjectBase::ReleaseSlots(MemberSlotList& slots, int32_t most)
+{
+    for (int32_t i = 0; i < most; ++i) {
+        ScriptValue* slot = slots.Pop();
+        if (slot == nullptr)
+            return;
+        MemberSlotPool.FreeOwn(slot);
+    }
 }
 
 // ---------------------------------------------------------------------------

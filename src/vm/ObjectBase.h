@@ -134,9 +134,15 @@ public:
     static void FreeWithoutDispose(NBObjectBase* object, bool keepMap);
     // Deletes every object on FreeObjectList.
     static void ReleaseFreeList();
+    // Deletes up to `most` objects of a chain taken off FreeObjectList;
+    // gives the rest of the chain.
+    static NBObjectBase* ReleaseObjects(NBObjectBase* chain, int32_t most);
     // Gives every slot of FreeMemberSlots back to MemberSlotPool, and the
     // pool's pages that then hold no slot in use back to the system.
     static void ReleaseFreeSlots();
+    // Gives up to `most` slots of a list taken off FreeMemberSlots back to
+    // MemberSlotPool.
+    static void ReleaseSlots(MemberSlotList& slots, int32_t most);
 
     // The member-map slot of the id, made with the default slot kind when
     // missing.

@@ -65,8 +65,8 @@ ArrayRun RunArrayGame(int live, int arrays, int steps)
     std::ofstream("/proc/self/clear_refs") << "5";
     game.Start();
     // Each tick does what it owes and no more, whatever the machine's speed.
-    const int64_t budget = GC_TickBudget();
-    GC_SetTickBudget(0);
+    const GCTickPace pace = GC_Pace();
+    GC_SetPace({.budget = 0});
     ArrayRun run;
     EXPECT_EQ(game.Frames(1), 1);
     run.live = StatusKb("VmRSS") - before;
@@ -74,7 +74,7 @@ ArrayRun RunArrayGame(int live, int arrays, int steps)
     EXPECT_EQ(game.Frames(steps - 1), steps - 1);
     run.units = GC_UnitsDone() - unitsAtOne;
     run.peak = StatusKb("VmHWM") - before;
-    GC_SetTickBudget(budget);
+    GC_SetPace(pace);
     const std::string output = game.Output();
     EXPECT_NE(output.find("step " + std::to_string(steps) + "\n"), std::string::npos) << output;
     EXPECT_EQ(game.Finish(), 0);
@@ -182,7 +182,7 @@ TEST(CollectorArraysTest, ADroppedLiveSetGoesBackToTheSystemWhileTheGameMakesLit
         int live;
         int size;  // bytes of each string
         int perStep;
-        int64_t tickWork;  // units a tick may do (GC_SetTickWork), 0 for the time budget alone
+        int64_t tickWork;  // units a tick may do (GCTickPace::work), 0 for the time budget alone
     };
     const Case cases[] = {
         {"100 KB strings, nothing made", 0, kSanitized ? 200 : 3000, 100000, 0, 0},
@@ -213,11 +213,11 @@ TEST(CollectorArraysTest, ADroppedLiveSetGoesBackToTheSystemWhileTheGameMakesLit
         MemoryManager_GiveBack();
         const long before = StatusKb("VmRSS");
         game.Start();
-        GC_SetTickWork(c.tickWork);
+        GC_SetPace({.work = c.tickWork});
         ASSERT_EQ(game.Frames(kDrop - 1), kDrop - 1);
         const long held = StatusKb("VmRSS") - before;
         ASSERT_EQ(game.Frames(kSteps - kDrop), kSteps - kDrop);
-        GC_SetTickWork(0);
+        GC_SetPace({});
         const long after = StatusKb("VmRSS") - before;
         const std::string output = game.Output();
         EXPECT_NE(output.find("step " + std::to_string(kSteps - 60) + "\n"), std::string::npos) << output;

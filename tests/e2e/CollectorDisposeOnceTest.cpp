@@ -97,9 +97,9 @@ TEST_P(CollectorDisposeOnceTest, MethodsThatStoreTheirObjectDuringTheCallRunOnce
                                                              {"@STEPS@", kSteps}})
                        .c_str());
     game.Start();
-    const int64_t budget = GC_TickBudget();
+    const GCTickPace pace = GC_Pace();
     const bool threaded = GC_Multithreaded();
-    GC_SetTickBudget(c.budget);
+    GC_SetPace({.budget = c.budget});
     GC_SetMultithreaded(c.threaded);
     // Collections stay open while the methods run: the live graph takes
     // many ticks to mark at this budget.
@@ -108,7 +108,7 @@ TEST_P(CollectorDisposeOnceTest, MethodsThatStoreTheirObjectDuringTheCallRunOnce
         ASSERT_EQ(game.Frames(1), 1) << "at step " << step;
         openSteps += GC_CollectionInProgress() ? 1 : 0;
     }
-    GC_SetTickBudget(budget);
+    GC_SetPace(pace);
     GC_SetMultithreaded(threaded);
     ASSERT_EQ(game.Frames(1), 1);
     const std::string output = game.Output();

@@ -95,13 +95,13 @@ TEST_P(CollectorDisposeRunsTest, EachMethodRunsOnceEachTimeItsObjectIsDroppedAnd
                                                              {"@STEPS@", c.steps}})
                        .c_str());
     game.Start();
-    const int64_t budget = GC_TickBudget();
+    const GCTickPace pace = GC_Pace();
     const bool threaded = GC_Multithreaded();
-    GC_SetTickBudget(c.budget);
+    GC_SetPace({.budget = c.budget});
     GC_SetMultithreaded(c.threaded);
     for (int step = 0; step < c.steps - 1; ++step)
         ASSERT_EQ(game.Frames(1), 1) << "at step " << step;
-    GC_SetTickBudget(budget);
+    GC_SetPace(pace);
     GC_SetMultithreaded(threaded);
     ASSERT_EQ(game.Frames(1), 1);
     const std::string output = game.Output();

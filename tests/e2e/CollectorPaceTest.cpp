@@ -23,11 +23,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "e2e/GameRun.h"
 #include "e2e/MemoryGames.h"
+#include "vm/GC.h"
+#include "vm/ObjectBase.h"
 
 // The file's own names, apart from those of the other tests compiled with it.
 namespace collector_pace_test {
@@ -176,6 +179,72 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Games, CollectorPaceTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A large live graph rewired a little each step while the game makes chains
+// of garbage beside it (tests/e2e/CollectorGraphGame.txt): the write barrier
+// marks what the game stores while a marking is open, the chains among it,
+// and a live set measured with those objects raised each collection's goal
+// above the last, so that the object table held three times the live graph
+// and went on growing. Counted in objects, which the sanitizer's allocator
+// does not change: the table's peak stays under twice the graph plus what
+// the game makes while a collection runs (the goal's floor at least), and
+// the last third of the run peaks no higher than the middle third.
+TEST(CollectorGraphTest, TheTableStaysNearTwiceALargeLiveGraphThatIsRewiredBesideGarbage)
+{
+    const int live = kSanitized ? 40000 : 200000;
+    const int garbage = kSanitized ? 400 : 2000;
+    const int steps = kSanitized ? 1200 : 2400;
+    GameRun game;
+    game.WriteGame(GameText("CollectorGraphGame.txt", {{"@LIVE@", live},
+                                                       {"@PAYLOAD@", 64},
+                                                       {"@REWIRE@", garbage / 20},
+                                                       {"@GARBAGE@", garbage},
+                                                       {"@STEPS@", steps}})
+                       .c_str());
+    game.Start();
+    int32_t peaks[3] = {0, 0, 0};
+    for (int step = 0; step < steps - 1; ++step) {
+        ASSERT_EQ(game.Frames(1), 1) << "at step " << step;
+        int32_t& peak = peaks[3 * step / steps];
+        peak = std::max(peak, ObjectTable.count);
+    }
+    const std::string output = game.Output();
+    EXPECT_NE(output.find("step 1 made "), std::string::npos) << output;
+    EXPECT_EQ(game.Finish(), 0);
+    const int32_t bound = std::max(2 * live, kGCPace.objectGoalFloor) + 100 * garbage;
+    EXPECT_LT(std::max(peaks[1], peaks[2]), bound) << "table peaks " << peaks[0] << ", " << peaks[1] << ", " << peaks[2]
+                                                   << " objects beside a live graph of " << live;
+    EXPECT_LE(peaks[2], peaks[1] + peaks[1] / 10) << "the middle third " << peaks[1] << ", the last " << peaks[2];
+}
+
+// The program takes the collector's tick budget from the environment
+// (FARVANE_GC_TICK_BUDGET_US), so that a game can be run at each budget; a
+// value that is none leaves the budget as it was.
+TEST(CollectorGraphTest, TheProgramTakesItsTickBudgetFromTheEnvironment)
+{
+    struct Case {
+        const char* text;
+        int64_t budget;  // -1: the budget kept
+    };
+    const Case cases[] = {{"0", 0}, {"100", 100}, {"500", 500}, {"-5", -1}, {"12x", -1}, {"", -1}, {"2000000", -1}};
+    const GCTickPace before = GC_Pace();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("FARVANE_GC_TICK_BUDGET_US=") + c.text);
+        constexpr int64_t kSet = 321;
+        GC_SetPace({.budget = kSet});
+        GameRun game;
+        game.WriteGame(GameText("CollectorGraphGame.txt",
+                                {{"@LIVE@", 10}, {"@PAYLOAD@", 4}, {"@REWIRE@", 2}, {"@GARBAGE@", 10}, {"@STEPS@", 3}})
+                           .c_str());
+        setenv("FARVANE_GC_TICK_BUDGET_US", c.text, 1);
+        game.Start();
+        unsetenv("FARVANE_GC_TICK_BUDGET_US");
+        EXPECT_EQ(GC_Pace().budget, c.budget < 0 ? kSet : c.budget);
+        EXPECT_EQ(game.Frames(2), 2);
+        EXPECT_EQ(game.Finish(), 0);
+    }
+    GC_SetPace(before);
+}
 
 }  // namespace
 

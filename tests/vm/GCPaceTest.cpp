@@ -1,7 +1,7 @@
 // The pace's parameters against docs/collector.md's table of them: each row
-// names a field of the record with the record's value, and each field has a
-// row, so a parameter changed or added fails here instead of leaving the
-// document stale.
+// names a field of the record with the record's value, and each field of the
+// list that declares the record has a row, so a parameter changed or added
+// fails here instead of leaving the document stale.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,35 +15,13 @@
 
 namespace {
 
-// The record's fields by the names the document gives them.
+// The record's fields by the names the document gives them, from the list
+// that declares the record: a field added there needs its row.
 const std::map<std::string, double>& Fields()
 {
-    static const std::map<std::string, double> fields = {
-        {"tickBudget", static_cast<double>(kGCPace.tickBudget)},
-        {"unitsPerBatch", kGCPace.unitsPerBatch},
-        {"unitsPerClockCheck", kGCPace.unitsPerClockCheck},
-        {"ticksBeforeWhole", kGCPace.ticksBeforeWhole},
-        {"wholeAfterObjects", static_cast<double>(kGCPace.wholeAfterObjects)},
-        {"debtMargin", kGCPace.debtMargin},
-        {"byteDebtMargin", kGCPace.byteDebtMargin},
-        {"firstUnitsPerObject", kGCPace.firstUnitsPerObject},
-        {"firstUnitsPerByte", kGCPace.firstUnitsPerByte},
-        {"rateHeapFloor", static_cast<double>(kGCPace.rateHeapFloor)},
-        {"dueTicks", kGCPace.dueTicks},
-        {"dueShareUnits", kGCPace.dueShareUnits},
-        {"goalMultiple", static_cast<double>(kGCPace.goalMultiple)},
-        {"heapGoalFloor", static_cast<double>(kGCPace.heapGoalFloor)},
-        {"objectGoalFloor", kGCPace.objectGoalFloor},
-        {"wholePastGoal", static_cast<double>(kGCPace.wholePastGoal)},
-        {"lookUpUnits", kGCPace.lookUpUnits},
-        {"noMemberUnits", kGCPace.noMemberUnits},
-        {"disposeTicks", kGCPace.disposeTicks},
-        {"callUnits", kGCPace.callUnits},
-        {"disposeTimeCap", static_cast<double>(kGCPace.disposeTimeCap)},
-        {"giveBackBytes", static_cast<double>(kGCPace.giveBackBytes)},
-        {"giveBackTicks", kGCPace.giveBackTicks},
-        {"wholeAfterQuietTicks", kGCPace.wholeAfterQuietTicks},
-    };
+#define GC_PACE_ROW(type, name, value) {#name, static_cast<double>(kGCPace.name)},
+    static const std::map<std::string, double> fields = {GC_PACE_FIELDS(GC_PACE_ROW)};
+#undef GC_PACE_ROW
     return fields;
 }
 

@@ -68,8 +68,7 @@ std::vector<NBObjectBase*> StartPromotionWalk(int32_t count)
         kept.push_back(object);
         NewObject();  // garbage
     }
-    GC_SetTickBudget(0);
-    GC_SetTickWork(64);
+    GC_SetPace({.budget = 0, .work = 64});
     GC_SetNextGeneration(2);
     const int32_t finished = GC_TickCounter();
     while (GC_TickCounter() == finished)
@@ -95,7 +94,7 @@ protected:
         // Each tick finishes its collection unless a test asks otherwise;
         // a test of the slices has them as its budget and allowance give
         // them, unpaced (the pace's own tests pace them).
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
         GC_SetPaced(false);
         Variables_CreateGlobal(4);
         GlobalObject->m_generation = 3;
@@ -109,8 +108,7 @@ protected:
         GC_StopThread();
         NBObjectBase::ReleaseFreeList();
         GC_SetEnabled(false);
-        GC_SetTickBudget(kDefaultBudget);
-        GC_SetTickWork(0);
+        GC_SetPace({.budget = kDefaultBudget});
         GC_SetPaced(true);
     }
 
@@ -410,8 +408,7 @@ TEST_F(GCTest, ACollectionOverTicksKeepsMoreRootsThanItsFirstRoomAndWhatIsMadeMe
         g_manyRoots.push_back(root);
         children.push_back(child);
     }
-    GC_SetTickBudget(0);
-    GC_SetTickWork(4000);
+    GC_SetPace({.budget = 0, .work = 4000});
     GC_SetNextGeneration(0);
     std::vector<NBObjectBase*> kept;
     int32_t made = 0;
@@ -426,8 +423,7 @@ TEST_F(GCTest, ACollectionOverTicksKeepsMoreRootsThanItsFirstRoomAndWhatIsMadeMe
         GC_Tick();
         ASSERT_LT(made, 1000000);
     } while (GC_CollectionInProgress());
-    GC_SetTickWork(0);
-    GC_SetTickBudget(kWholeCollectionBudget);
+    GC_SetPace({.budget = kWholeCollectionBudget});
     EXPECT_GT(made, 1000) << "the collection spans ticks";
     Collect(3);
     for (int i = 0; i < kRoots; ++i) {
@@ -735,8 +731,7 @@ TEST_F(GCTest, DisposeMethodsSpreadOverTicksRunOnceAndKeepWhatTheGameStoresMeanw
             object->AddMemberObject("dispose", freeing, 6);
         g_freedByDispose = disposable.back();
 
-        GC_SetTickBudget(0);
-        GC_SetTickWork(1);
+        GC_SetPace({.budget = 0, .work = 1});
         GC_SetNextGeneration(0);
         std::vector<NBObjectBase*> stored;
         int ticks = 0;
@@ -750,8 +745,7 @@ TEST_F(GCTest, DisposeMethodsSpreadOverTicksRunOnceAndKeepWhatTheGameStoresMeanw
                 stored.push_back(late);
             }
         }
-        GC_SetTickWork(0);
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
         EXPECT_EQ(g_freedByDispose, nullptr);
         EXPECT_EQ(g_dispose.calls, kDisposable - 1) << "the freed object's method did not run";
         EXPECT_GT(stored.size(), 4u) << "the methods ran over several ticks";
@@ -811,7 +805,7 @@ TEST_F(GCTest, ObjectsWaitingForTheirDisposeMethodsKeepWhatTheyReachThroughLater
             object->AddMemberObject("dispose", method, 6);
             disposable.push_back(object);
         }
-        GC_SetTickBudget(0);
+        GC_SetPace({.budget = 0});
         GC_SetPaced(true);
         GC_SetNextGeneration(0);
         const int32_t endedBefore = GC_TickCounter();
@@ -828,7 +822,7 @@ TEST_F(GCTest, ObjectsWaitingForTheirDisposeMethodsKeepWhatTheyReachThroughLater
             ASSERT_LT(++ticks, 1000);
         }
         GC_SetPaced(false);
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
         EXPECT_GT(GC_TickCounter(), endedBefore);
         EXPECT_GT(collectionsWhileWaiting, 0) << "collections ended while methods waited";
         EXPECT_EQ(g_childGone, 0) << "a method found what its object holds freed";
@@ -887,8 +881,7 @@ TEST_F(GCTest, ADisposeMethodThatStoresItsObjectWhileACollectionMarksRunsOnceEac
             disposable.push_back(object);
         }
         g_storing.keep = disposable[kDisposable / 2];
-        GC_SetTickBudget(0);
-        GC_SetTickWork(512);
+        GC_SetPace({.budget = 0, .work = 512});
         GC_SetNextGeneration(0);
         // The collector thread's batch done after each tick, so that the
         // next collection opens while the methods wait.
@@ -903,8 +896,7 @@ TEST_F(GCTest, ADisposeMethodThatStoresItsObjectWhileACollectionMarksRunsOnceEac
         GC_SetNextGeneration(3);
         for (int i = 0; i < 2000; ++i)
             GC_Tick();
-        GC_SetTickWork(0);
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
         EXPECT_GT(g_storing.duringMarking, 0) << "methods ran while a collection marked";
         Collect(3);
         Collect(3);
@@ -943,8 +935,7 @@ TEST_F(GCTest, AnObjectWhoseDisposeMemberIsNotCallableAtItsTurnIsFreedAsOneWitho
             heir->AddMemberObject("child", NewObject(), 0);
             heirs.push_back(heir);
         }
-        GC_SetTickBudget(0);
-        GC_SetTickWork(64);
+        GC_SetPace({.budget = 0, .work = 64});
         GC_SetNextGeneration(0);
         int ticks = 0;
         while (GC.disposeQueue.Waiting() == 0) {
@@ -959,8 +950,7 @@ TEST_F(GCTest, AnObjectWhoseDisposeMemberIsNotCallableAtItsTurnIsFreedAsOneWitho
         const int calls = g_dispose.calls;
         EXPECT_LT(calls, kHeirs) << "some turns came after the member became 0";
         prototype->AddMemberObject("dispose", method, 6);
-        GC_SetTickWork(0);
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
         Collect(0);
         Collect(0);
         EXPECT_EQ(g_dispose.calls, calls) << "no object was queued again";
@@ -1131,7 +1121,7 @@ TEST_F(GCTest, AStoreDuringAPromotionSpreadOverTicksKeepsTheYoungObjectRemembere
         SCOPED_TRACE(holderFirst ? "holder already walked" : "holder not walked yet");
         TearDown();
         SetUp();
-        GC_SetTickBudget(0);
+        GC_SetPace({.budget = 0});
         // The walk takes the table in order: the first object, a thousand
         // others, then the last.
         NBObjectBase* first = NewObject();
@@ -1163,7 +1153,7 @@ TEST_F(GCTest, AStoreDuringAPromotionSpreadOverTicksKeepsTheYoungObjectRemembere
         EXPECT_EQ(young->m_generation, 1);
         EXPECT_EQ(holder->m_generation, 2);
 
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
         Collect(1);
         ASSERT_TRUE(InTable(young));
         EXPECT_NE(young->FindMemberByName("number"), nullptr);
@@ -1201,8 +1191,7 @@ TEST_F(GCTest, GarbageIsFreedWhateverTheGameMakesDuringACollectionSpreadOverTick
             NBObjectBase::FreeWithoutDispose(object, false);
         const int32_t before = ObjectTable.count;
         const int32_t capacity = ObjectTable.capacity;
-        GC_SetTickBudget(0);
-        GC_SetTickWork(c.tickWork);
+        GC_SetPace({.budget = 0, .work = c.tickWork});
         GC_SetNextGeneration(0);
         int32_t alive = 0;
         GC_Tick();
@@ -1256,8 +1245,7 @@ TEST_F(GCTest, ObjectsMadeDuringAPromotionWalkStayYoungBesideWhatTheyHold)
     StoreElement(GlobalObject, "holder", 0, ObjectValue(ahead));
     while (GC_CollectionInProgress())
         GC_Tick();
-    GC_SetTickWork(0);
-    GC_SetTickBudget(kWholeCollectionBudget);
+    GC_SetPace({.budget = kWholeCollectionBudget});
     EXPECT_EQ(ahead->m_generation, 0);
     EXPECT_EQ(below->m_generation, 0);
 
@@ -1281,8 +1269,7 @@ TEST_F(GCTest, ObjectsHeldOnlyByTheRootStackDuringACollectionSpreadOverTicksSurv
         }
         // Enough work a tick for the collection to keep ahead of the two
         // objects made at each.
-        GC_SetTickBudget(0);
-        GC_SetTickWork(40);
+        GC_SetPace({.budget = 0, .work = 40});
         GC_SetNextGeneration(generation);
         std::vector<NBObjectBase*> held;
         do {
@@ -1293,8 +1280,7 @@ TEST_F(GCTest, ObjectsHeldOnlyByTheRootStackDuringACollectionSpreadOverTicksSurv
             GC_Tick();
             ASSERT_LT(held.size(), 10000u);
         } while (GC_CollectionInProgress());
-        GC_SetTickWork(0);
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
         EXPECT_GT(held.size(), 20u);
         for (NBObjectBase* object : held) {
             ASSERT_TRUE(InTable(object));
@@ -1330,8 +1316,7 @@ TEST_F(GCTest, APromotionWalkSpreadOverTicksLeavesTheFirstFreeEntryToTheNextObje
         }
         while (GC_CollectionInProgress())
             GC_Tick();
-        GC_SetTickWork(0);
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
         const int32_t count = ObjectTable.count;
         for (int32_t i = 0; i < count + (gameFrees ? 1 : 0); ++i)
             ASSERT_TRUE(ObjectTable.entries[i] != nullptr || i == freedIndex) << "entry " << i;
@@ -1718,7 +1703,7 @@ TEST_F(GCTest, CollectionsSpreadOverTicksKeepWhatTheGameReachesAndFreeTheRest)
         Restart(threaded);
         std::vector<int> disposed;
         g_disposedNumbers = &disposed;
-        GC_SetTickBudget(0);
+        GC_SetPace({.budget = 0});
         IncrementalWorkload workload;
         int spread = 0;  // collections that took more than two ticks
         int ticksInCollection = 0;
@@ -1782,7 +1767,7 @@ TEST_F(GCTest, CollectionsSpreadOverTicksKeepWhatTheGameReachesAndFreeTheRest)
 // takes over from it, and the next tick starts afresh.
 TEST_F(GCTest, ACollectionAskedForWhileOneIsUnderWayTakesOver)
 {
-    GC_SetTickBudget(0);
+    GC_SetPace({.budget = 0});
     std::vector<NBObjectBase*> kept;
     for (int i = 0; i < 200; ++i) {
         NBObjectBase* object = NewObject();
@@ -1826,14 +1811,13 @@ TEST_F(GCTest, TheMarkBitsOfALargeTableAreClearedOverTicksBeforeTheNextMark)
         StoreElement(GlobalObject, "kept", 0, ObjectValue(kept));
         Collect(3);  // marks every slot
         GlobalObject->AddMemberReal("all", 0, 0);
-        GC_SetTickBudget(0);
-        GC_SetTickWork(20);  // one chunk cleared a tick
+        GC_SetPace({.budget = 0, .work = 20});  // one chunk cleared a tick
         GC_SetNextGeneration(3);
         GC_Tick();
         GC_Tick();
         ASSERT_TRUE(GC_CollectionInProgress());
         if (takeOver) {
-            GC_SetTickWork(0);
+            GC_SetPace({.budget = 0});
             Collect(3);
         } else {
             while (GC_CollectionInProgress())
@@ -1863,8 +1847,7 @@ TEST_F(GCTest, ALongArrayWalkedOverTicksKeepsWhatIsMovedIntoItAndMayBeDroppedMea
             StoreElement(GlobalObject, "long", i, ObjectValue(object));
             elements.push_back(object);
         }
-        GC_SetTickBudget(0);
-        GC_SetTickWork(300);
+        GC_SetPace({.budget = 0, .work = 300});
         GC_SetNextGeneration(3);
         GC_Tick();
         GC_Tick();
@@ -1881,8 +1864,7 @@ TEST_F(GCTest, ALongArrayWalkedOverTicksKeepsWhatIsMovedIntoItAndMayBeDroppedMea
             GlobalObject->AddMemberReal("long", 0, 0);
         while (GC_CollectionInProgress())
             GC_Tick();
-        GC_SetTickWork(0);
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
         if (drop) {
             Collect(3);
             EXPECT_EQ(ObjectTable.count, 1) << "only the global object is left";
@@ -1921,8 +1903,7 @@ TEST_F(GCTest, ArraysNestedInAnArrayAreWalkedOverTicksAndKeepWhatTheyHold)
     }
     GC_PopRoot();
     NBObjectBase* dropped = NewObject();
-    GC_SetTickBudget(0);
-    GC_SetTickWork(300);
+    GC_SetPace({.budget = 0, .work = 300});
     GC_SetNextGeneration(3);
     int ticks = 0;
     do {
@@ -2040,7 +2021,7 @@ TEST_F(GCTest, PacedTicksKeepTheTableBoundedWhateverTheGameMakes)
             };
             auto run = [&](bool paced) {
                 Restart(threaded);
-                GC_SetTickBudget(0);
+                GC_SetPace({.budget = 0});
                 GC_SetPaced(paced);
                 g_dispose = {};
                 Run figures;
@@ -2057,7 +2038,7 @@ TEST_F(GCTest, PacedTicksKeepTheTableBoundedWhateverTheGameMakes)
                 }
                 figures.disposed = g_dispose.calls;
                 GC_SetPaced(false);
-                GC_SetTickBudget(kWholeCollectionBudget);
+                GC_SetPace({.budget = kWholeCollectionBudget});
                 return figures;
             };
             // Each disposable object brings its method: 1.5 objects made a
@@ -2092,7 +2073,7 @@ TEST_F(GCTest, PacedTicksMarkALargeHeapThatMakesLittleGarbageInSlices)
         Restart(threaded);
         for (int i = 0; i < kLive; ++i)
             StoreElement(GlobalObject, "heap", i, ObjectValue(NewObject()));
-        GC_SetTickBudget(0);
+        GC_SetPace({.budget = 0});
         GC_SetPaced(true);
         uint32_t seed = 1;
         auto replace = [&seed] {
@@ -2136,7 +2117,7 @@ TEST_F(GCTest, PacedTicksMarkALargeHeapThatMakesLittleGarbageInSlices)
         EXPECT_GT(collections, 3) << "collections spread over ticks end";
         EXPECT_TRUE(sawDue) << "the table reaches its goal";
         GC_SetPaced(false);
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
     }
 }
 
@@ -2155,7 +2136,7 @@ TEST_F(GCTest, PacedTicksOweNothingForTheObjectTablesGrowth)
         SCOPED_TRACE(threaded ? "collector thread" : "single thread");
         Restart(threaded);
         const int keptPerTick = std::max(1000, 3 * ObjectTable.capacity / (2 * kTicks));
-        GC_SetTickBudget(0);
+        GC_SetPace({.budget = 0});
         GC_SetPaced(true);
         GC_Tick();
         NBObjectBase* head = NewObject();
@@ -2181,7 +2162,7 @@ TEST_F(GCTest, PacedTicksOweNothingForTheObjectTablesGrowth)
         EXPECT_GE(growths, 2) << "the table grows";
         EXPECT_LE(heaviest[1], heaviest[0]) << "the heaviest tick after the table grew, and of the others";
         GC_SetPaced(false);
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
     }
 }
 
@@ -2200,7 +2181,7 @@ TEST_F(GCTest, PacedTicksOweForTheBigBlocksTheGameAllocates)
     for (bool threaded : {false, true}) {
         SCOPED_TRACE(threaded ? "collector thread" : "single thread");
         Restart(threaded);
-        GC_SetTickBudget(0);
+        GC_SetPace({.budget = 0});
         GC_SetPaced(true);
         g_dispose = {};
         const int64_t before = static_cast<int64_t>(MemoryManager_HeapBytesInUse());
@@ -2224,7 +2205,7 @@ TEST_F(GCTest, PacedTicksOweForTheBigBlocksTheGameAllocates)
         EXPECT_LE(late, 14 * kPerTickBytes) << "big blocks in use over the last half: " << late;
         EXPECT_GE(g_dispose.calls, (kTicks - 8) * kPerTick);
         GC_SetPaced(false);
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
     }
 }
 
@@ -2244,7 +2225,7 @@ TEST_F(GCTest, GarbageOfAnOlderGenerationIsDisposedAndFreedOnceTheTableReachesIt
     for (bool threaded : {false, true}) {
         SCOPED_TRACE(threaded ? "collector thread" : "single thread");
         Restart(threaded);
-        GC_SetTickBudget(0);
+        GC_SetPace({.budget = 0});
         GC_SetPaced(true);
         GC_Tick();
         g_dispose = {};
@@ -2263,7 +2244,7 @@ TEST_F(GCTest, GarbageOfAnOlderGenerationIsDisposedAndFreedOnceTheTableReachesIt
         EXPECT_EQ(g_dispose.calls, kDropped);
         EXPECT_LE(ObjectTable.count, 1000) << "after " << ticks << " ticks";
         GC_SetPaced(false);
-        GC_SetTickBudget(kWholeCollectionBudget);
+        GC_SetPace({.budget = kWholeCollectionBudget});
     }
 }
 

@@ -514,6 +514,34 @@ TEST(MemoryManager, APoolGivesBackItsEmptyPagesAndTakesThemAgain)
     EXPECT_EQ(pool.InUseCount(), 2 * kPerPage + 1);
 }
 
+// The same a page a call: the first call sets every empty page aside and
+// gives one back, each later one another, true once none is left; a page
+// needed meanwhile is one set aside, its memory still held.
+TEST(MemoryManager, APoolGivesBackItsEmptyPagesAPageACall)
+{
+    using Pool = CBucket<4096, 131072, 0>;
+    Pool pool;
+    constexpr int kPerPage = Pool::kElementsPerPage;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 4 * kPerPage; ++i)
+        blocks.push_back(pool.Alloc(false));
+    for (int i = 0; i < 3 * kPerPage; ++i)
+        pool.FreeOwn(blocks[i]);
+    EXPECT_FALSE(pool.GiveBackSomePages(1));
+    EXPECT_EQ(pool.SparePageCount(), 3);
+    EXPECT_EQ(pool.FreeCount(), 0);
+    EXPECT_EQ(pool.ValidateFreeList(), 0);
+    // Taken again before the one given back, and written whole: its elements
+    // serve.
+    void* again = pool.Alloc(true);
+    EXPECT_EQ(pool.SparePageCount(), 2);
+    static_cast<char*>(again)[4095] = 1;
+    EXPECT_TRUE(pool.GiveBackSomePages(1)) << "the last page set aside given back";
+    EXPECT_EQ(pool.SparePageCount(), 2);
+    EXPECT_EQ(pool.InUseCount(), kPerPage + 1);
+    EXPECT_TRUE(pool.GiveBackSomePages(1)) << "nothing more is empty";
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 TEST(MemoryManagerDeathTest, UseOfAFreedPoolBlockIsCaught)
 {
