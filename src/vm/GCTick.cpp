@@ -376,18 +376,22 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     // the heap goal, over more ticks when that is above
     // kGCPace.dueShareUnits). A follow-up of dispose methods, or a collection
     // for the heap goal, is due whatever the game allocates: each tick owes
-    // at least a share. One that runs late (half way to the backstop, or a
-    // due one past its kGCPace.dueTicks) owes a share more each tick, so that
-    // little is left for a whole finish.
+    // at least a share, and so is any collection past its ticks of slices:
+    // moved by the time budget alone, one of a game that allocates little
+    // took hundreds of ticks (at a budget of 0, for good), its dispose
+    // methods waiting. One that runs late (half way to the backstop, or one
+    // that owes shares past its kGCPace.dueTicks) owes a share more each
+    // tick, so that little is left for a whole finish.
     const double expected = rates.perObject * static_cast<double>(GC.window.tableCount);
     const double dueTicks =
         GC.window.followUp ? kGCPace.dueTicks : std::max(kGCPace.dueTicks, expected / kGCPace.dueShareUnits);
     const double share = expected / dueTicks;
-    if (due)
+    const bool owesShares = due || slicesSpent;
+    if (owesShares)
         owed = std::max(owed, share);
     const bool runsLate =
         slicesSpent && (2 * GC.window.madeObjects >= wholeAfterObjects || 2 * GC.window.madeBytes >= wholeAfterBytes);
-    if (runsLate || (due && GC.window.ticks > dueTicks))
+    if (runsLate || (owesShares && GC.window.ticks > dueTicks))
         owed = std::max(owed, share * ++GC.window.lateTicks);
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     return deadline;
