@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "FreshProcess.h"
 #include "InterpreterTestSupport.h"
 #include "ValueTestHelpers.h"
 #include "vm/GC.h"
@@ -2131,39 +2132,45 @@ TEST_F(GCTest, PacedTicksMarkALargeHeapThatMakesLittleGarbageInSlices)
 // ticks after a growth of the table do no more than the others.
 TEST_F(GCTest, PacedTicksOweNothingForTheObjectTablesGrowth)
 {
-    constexpr int kTicks = 60;
-    for (bool threaded : {false, true}) {
-        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
-        Restart(threaded);
-        const int keptPerTick = std::max(1000, 3 * ObjectTable.capacity / (2 * kTicks));
-        GC_SetPace({.budget = 0});
-        GC_SetPaced(true);
-        GC_Tick();
-        NBObjectBase* head = NewObject();
-        GlobalObject->AddMemberObject("head", head, 0);
-        // The heaviest tick after a growth of the table, and of the others.
-        int64_t heaviest[2] = {0, 0};
-        int growths = 0;
-        for (int tick = 0; tick < kTicks; ++tick) {
-            const int32_t capacity = ObjectTable.capacity;
-            for (int i = 0; i < keptPerTick; ++i) {
-                NBObjectBase* object = NewObject();
-                object->AddMemberObject("next", head, 0);
-                GlobalObject->AddMemberObject("head", object, 0);
-                head = object;
-                NewObject();  // garbage
-            }
-            const bool grown = ObjectTable.capacity != capacity;
-            growths += grown ? 1 : 0;
-            const int64_t before = GC_UnitsDone();
+    // The game grows the table from its first size: a test before this one in
+    // the program may have left it at millions of slots, which the objects
+    // made here follow (11 minutes under ThreadSanitizer).
+    const auto game = [this] {
+        constexpr int kTicks = 60;
+        for (bool threaded : {false, true}) {
+            SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+            Restart(threaded);
+            const int keptPerTick = std::max(1000, 3 * ObjectTable.capacity / (2 * kTicks));
+            GC_SetPace({.budget = 0});
+            GC_SetPaced(true);
             GC_Tick();
-            heaviest[grown] = std::max(heaviest[grown], GC_UnitsDone() - before);
+            NBObjectBase* head = NewObject();
+            GlobalObject->AddMemberObject("head", head, 0);
+            // The heaviest tick after a growth of the table, and of the others.
+            int64_t heaviest[2] = {0, 0};
+            int growths = 0;
+            for (int tick = 0; tick < kTicks; ++tick) {
+                const int32_t capacity = ObjectTable.capacity;
+                for (int i = 0; i < keptPerTick; ++i) {
+                    NBObjectBase* object = NewObject();
+                    object->AddMemberObject("next", head, 0);
+                    GlobalObject->AddMemberObject("head", object, 0);
+                    head = object;
+                    NewObject();  // garbage
+                }
+                const bool grown = ObjectTable.capacity != capacity;
+                growths += grown ? 1 : 0;
+                const int64_t before = GC_UnitsDone();
+                GC_Tick();
+                heaviest[grown] = std::max(heaviest[grown], GC_UnitsDone() - before);
+            }
+            EXPECT_GE(growths, 2) << "the table grows";
+            EXPECT_LE(heaviest[1], heaviest[0]) << "the heaviest tick after the table grew, and of the others";
+            GC_SetPaced(false);
+            GC_SetPace({.budget = kWholeCollectionBudget});
         }
-        EXPECT_GE(growths, 2) << "the table grows";
-        EXPECT_LE(heaviest[1], heaviest[0]) << "the heaviest tick after the table grew, and of the others";
-        GC_SetPaced(false);
-        GC_SetPace({.budget = kWholeCollectionBudget});
-    }
+    };
+    EXPECT_IN_FRESH_PROCESS(game());
 }
 
 // Objects that hold far more than their own size: a few a tick, each with a
