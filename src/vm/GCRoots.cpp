@@ -31,31 +31,11 @@ void RememberValues(GCGeneration& record, const ScriptValue* values, int32_t cou
 }
 
 // Locals kept on a run's value stack hold what a locals object's slots
-// would: the objects in them and in their arrays (nested arrays too) are
-// roots. An array walked here is marked as scanned for this epoch.
+// would: the objects in them and in their arrays are roots.
 void RememberStackLocals(GCGeneration& record, const ScriptValue* values, int32_t count)
 {
-    GrowList<ScriptArray*>& arrays = GC.roots.localArrays;
-    auto take = [&](const ScriptValue& value) {
-        if (value.Kind() == KIND_ARRAY) {
-            if (value.arr != nullptr && value.arr->gcMarkEpoch != GC.hot.epoch) {
-                value.arr->gcMarkEpoch = GC.hot.epoch;
-                arrays.Push(value.arr, 128);
-            }
-        } else {
-            RememberValue(record, value);
-        }
-    };
     for (int32_t i = 0; i < count; ++i)
-        take(values[i]);
-    while (arrays.count > 0) {
-        ScriptArray* array = arrays.items[--arrays.count];
-        for (int32_t r = 0; r < array->rowCount; ++r) {
-            const ScriptArrayRow& row = array->rows[r];
-            for (int32_t c = 0; c < row.length; ++c)
-                take(row.values[c]);
-        }
-    }
+        GC_PushValueObject(&values[i], &record);
 }
 
 }  // namespace
@@ -235,8 +215,29 @@ bool GC_AddShutdownHook(GCShutdownHook hook)
     return AddOnce(GC.roots.shutdownHooks, GC.roots.shutdownHookCount, hook);
 }
 
+// An array's objects, in nested arrays too, are roots as the array is: a
+// data structure's cell or a run's local that holds an array holds what the
+// array holds. An array walked here is marked as scanned for this epoch, so
+// the walk ends on an array that holds itself.
 void GC_PushValueObject(const ScriptValue* value, GCGeneration* record)
 {
-    if (value->Kind() == KIND_OBJECT || value->Kind() == KIND_ACCESSOR)
-        record->Remember(value->obj, true);
+    GrowList<ScriptArray*>& arrays = GC.roots.localArrays;
+    auto take = [&](const ScriptValue& item) {
+        if (item.Kind() == KIND_OBJECT || item.Kind() == KIND_ACCESSOR) {
+            record->Remember(item.obj, true);
+        } else if (item.Kind() == KIND_ARRAY && item.arr != nullptr && item.arr->gcMarkEpoch != GC.hot.epoch) {
+            item.arr->gcMarkEpoch = GC.hot.epoch;
+            arrays.Push(item.arr, 128);
+        }
+    };
+    const int32_t below = arrays.count;
+    take(*value);
+    while (arrays.count > below) {
+        ScriptArray* array = arrays.items[--arrays.count];
+        for (int32_t r = 0; r < array->rowCount; ++r) {
+            const ScriptArrayRow& row = array->rows[r];
+            for (int32_t c = 0; c < row.length; ++c)
+                take(row.values[c]);
+        }
+    }
 }

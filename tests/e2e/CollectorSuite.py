@@ -1200,6 +1200,11 @@ def check_counts(plan, got, result, limit=20):
                                      f"{' in ' + b.place if b.place else ''}, {b.source}) expected "
                                      f"{'/'.join(map(str, sorted(allowed)))} runs, got {runs}"
                                      f"{' (%d after the quiet end)' % late if late else ''}{held}")
+            if b.mode == "other":
+                # Another object's method may have made it reachable again,
+                # until its next store, or for good (the last store): it was
+                # not unreachable since its drop, so no lag holds for it.
+                continue
             if first < 0 and late:
                 over["lag"].append(f"object {oid} (batch {b.index}) dropped at step {drop_step(plan, b, i)}, "
                                    f"first run after the quiet end (step {plan['end']})")

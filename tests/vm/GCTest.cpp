@@ -370,6 +370,32 @@ TEST_F(GCTest, RegisteredVisitorsGiveRootsToCollectionsWithRootsAndToTheFullMark
         EXPECT_EQ(InTable(g_visitedRoot), c.survive);
         EXPECT_EQ(InTable(inCell), c.survive);
     }
+    // A cell holding an array holds what the array holds, in nested arrays
+    // and in an array that holds itself too.
+    {
+        g_visitedRoot = nullptr;
+        NBObjectBase* inArray = NewObject();
+        NBObjectBase* inNested = NewObject();
+        const ScriptValue nested = ObjectValue(inNested);
+        const ScriptValue first = ObjectValue(inArray);
+        ScriptValue inner = KindValue(KIND_UNSET, 0);
+        SetIndexedValue(&inner, &nested, 1);
+        ScriptValue outer = KindValue(KIND_UNSET, 0);
+        SetIndexedValue(&outer, &first, 0);
+        SetIndexedValue(&outer, &inner, 1);
+        SetIndexedValue(&outer, &outer, 2);
+        g_visitedCell = outer;
+        for (int32_t generation : {0, 3}) {
+            SCOPED_TRACE(generation);
+            GC_Collect(generation, m_tick++, true);
+            EXPECT_TRUE(InTable(inArray));
+            EXPECT_TRUE(InTable(inNested));
+        }
+        ScriptValue emptied = NumberValue(0);
+        SetIndexedValue(&outer, &emptied, 2);
+        ReleaseValue(&inner);
+        ReleaseValue(&outer);
+    }
     g_visitedRoot = NewObject();
     g_visitedCell = NumberValue(1);
     NBObjectBase* loose = NewObject();
