@@ -277,7 +277,8 @@ using GCShutdownHook = void (*)();
 // False when the table is full.
 bool GC_AddShutdownHook(GCShutdownHook hook);
 // Appends the object of an object or accessor value to the record's root
-// list; other values do nothing.
+// list, and those of an array value and the arrays nested in it; other
+// values do nothing.
 void GC_PushValueObject(const ScriptValue* value, GCGeneration* record);
 
 // The step's share of the collector's work, on the main thread; nothing

@@ -17,23 +17,22 @@
 
 namespace {
 
-void RememberValue(GCGeneration& record, const ScriptValue& value)
-{
-    GC_PushValueObject(&value, &record);
-}
-
 void RememberValues(GCGeneration& record, const ScriptValue* values, int32_t count)
 {
     if (values == nullptr)
         return;
-    for (int32_t i = 0; i < count; ++i)
-        RememberValue(record, values[i]);
+    for (int32_t i = 0; i < count; ++i) {
+        if (values[i].Kind() == KIND_OBJECT || values[i].Kind() == KIND_ACCESSOR)
+            record.Remember(values[i].obj, true);
+    }
 }
 
-// Locals kept on a run's value stack hold what a locals object's slots
-// would: the objects in them and in their arrays (nested arrays too) are
-// roots. An array walked here is marked as scanned for this epoch.
-void RememberStackLocals(GCGeneration& record, const ScriptValue* values, int32_t count)
+// The objects a value holds are roots: an object or accessor itself, and the
+// objects in an array and in the arrays nested in it (a local kept on a
+// run's value stack, or a container's element, may be the only holder of an
+// array of objects). An array walked here is marked as scanned for this
+// epoch.
+void RememberReached(GCGeneration& record, const ScriptValue* values, int32_t count)
 {
     GrowList<ScriptArray*>& arrays = GC.roots.localArrays;
     auto take = [&](const ScriptValue& value) {
@@ -42,8 +41,8 @@ void RememberStackLocals(GCGeneration& record, const ScriptValue* values, int32_
                 value.arr->gcMarkEpoch = GC.hot.epoch;
                 arrays.Push(value.arr, 128);
             }
-        } else {
-            RememberValue(record, value);
+        } else if (value.Kind() == KIND_OBJECT || value.Kind() == KIND_ACCESSOR) {
+            record.Remember(value.obj, true);
         }
     };
     for (int32_t i = 0; i < count; ++i)
@@ -67,7 +66,7 @@ void GCRoots_GatherWired(GCGeneration& record)
     for (VMFrame* frame = VM_CurrentFrame; frame != nullptr; frame = frame->parent) {
         record.Remember(frame->locals, true);
         VM_VisitStackLocals(frame, [&record](ScriptValue* values, int32_t count, VMCallRecord*) {
-            RememberStackLocals(record, values, count);
+            RememberReached(record, values, count);
         });
         record.Remember(Instance_Object(frame->self), true);
         record.Remember(Instance_Object(frame->other), true);
@@ -91,7 +90,7 @@ void GCRoots_GatherWired(GCGeneration& record)
         }
     }
     RememberValues(record, VM_CurrentArgs, VM_CurrentArgCount);
-    RememberValue(record, PendingException.value);
+    RememberValues(record, &PendingException.value, 1);
     for (int32_t i = 0; i < GC.roots.stack.count; ++i)
         record.Remember(GC.roots.stack.items[i], true);
 }
@@ -237,6 +236,5 @@ bool GC_AddShutdownHook(GCShutdownHook hook)
 
 void GC_PushValueObject(const ScriptValue* value, GCGeneration* record)
 {
-    if (value->Kind() == KIND_OBJECT || value->Kind() == KIND_ACCESSOR)
-        record->Remember(value->obj, true);
+    RememberReached(*record, value, 1);
 }

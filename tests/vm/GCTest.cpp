@@ -369,6 +369,27 @@ TEST_F(GCTest, RegisteredVisitorsGiveRootsToCollectionsWithRootsAndToTheFullMark
         EXPECT_EQ(InTable(g_visitedRoot), c.survive);
         EXPECT_EQ(InTable(inCell), c.survive);
     }
+    // A cell may hold an array: what the array holds, also in an array held
+    // in it, is kept as the cell's own object is (a list whose element is
+    // an array of objects).
+    for (const int depth : {1, 2}) {
+        SCOPED_TRACE(depth == 1 ? "an object in an array in the cell" : "an object in an array in an array");
+        NBObjectBase* inArray = NewObject();
+        ScriptValue element = ObjectValue(inArray);
+        ScriptValue inner = NumberValue(0);
+        SetIndexedValue(&inner, &element, 3);
+        ScriptValue outer = NumberValue(0);
+        SetIndexedValue(&outer, &inner, 1);
+        g_visitedCell = depth == 1 ? inner : outer;
+        g_visitedRoot = nullptr;
+        GC_Collect(0, m_tick++, true);
+        EXPECT_TRUE(InTable(inArray)) << "a collection with roots";
+        EXPECT_FALSE(GC_MarkRoots(nullptr));
+        EXPECT_TRUE(InTable(inArray)) << "the full mark";
+        g_visitedCell = NumberValue(1);
+        ReleaseValue(&outer);
+        ReleaseValue(&inner);
+    }
     g_visitedRoot = NewObject();
     g_visitedCell = NumberValue(1);
     NBObjectBase* loose = NewObject();
