@@ -61,11 +61,12 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 # The longest stretch, in steps, between two collections of every
-# generation that the collector's design allows (its quiet-heap rule's
-# 1,800 ticks) plus a margin: a keep longer than this must have been seen by
-# such a collection, so its release makes the method run again. The one
-# place the suite takes it from.
-KEEP_BOUND_STEPS = 2000
+# generation that the collector's design allows (one opens at least every
+# 200 ticks, kGCPace.wholeAfterQuietTicks, and takes some ticks of its own)
+# plus a margin: a keep longer than this must have been seen by such a
+# collection, so its release makes the method run again. The one place the
+# suite takes it from.
+KEEP_BOUND_STEPS = 600
 # Each method of a dropped object runs within this many steps of the drop.
 LAG_STEPS = 300
 # The most main-thread CPU time a tick may take for the collector's own
@@ -1205,14 +1206,19 @@ def check_counts(plan, got, result, limit=20):
                 # until its next store, or for good (the last store): it was
                 # not unreachable since its drop, so no lag holds for it.
                 continue
+            dropped = drop_step(plan, b, i)
+            if b.death == "chain" and b.mode == "keep" and b.source in ("switch", "remove") and 0 <= b.release < first:
+                # Its turn may have found no method, and a neighbour whose
+                # method ran and kept it holds it again until the release.
+                dropped = b.release
             if first < 0 and late:
-                over["lag"].append(f"object {oid} (batch {b.index}) dropped at step {drop_step(plan, b, i)}, "
+                over["lag"].append(f"object {oid} (batch {b.index}) dropped at step {dropped}, "
                                    f"first run after the quiet end (step {plan['end']})")
             if first >= 0:
-                lag = first - drop_step(plan, b, i)
+                lag = first - dropped
                 result.worst_lag = max(result.worst_lag, lag)
                 if lag > LAG_STEPS:
-                    over["lag"].append(f"object {oid} (batch {b.index}) dropped at step {drop_step(plan, b, i)}, "
+                    over["lag"].append(f"object {oid} (batch {b.index}) dropped at step {dropped}, "
                                        f"first run at {first} ({lag} steps, at most {LAG_STEPS})")
     # A method makes its objects on its object's first run, and takes their
     # ids in the order the methods run: the first `made` ids were made by

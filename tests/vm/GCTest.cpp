@@ -391,6 +391,9 @@ TEST_F(GCTest, RegisteredVisitorsGiveRootsToCollectionsWithRootsAndToTheFullMark
             EXPECT_TRUE(InTable(inArray));
             EXPECT_TRUE(InTable(inNested));
         }
+        EXPECT_FALSE(GC_MarkRoots(nullptr));
+        EXPECT_TRUE(InTable(inArray)) << "the full mark";
+        EXPECT_TRUE(InTable(inNested)) << "the full mark";
         ScriptValue emptied = NumberValue(0);
         SetIndexedValue(&outer, &emptied, 2);
         ReleaseValue(&inner);
