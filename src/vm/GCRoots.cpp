@@ -17,9 +17,15 @@
 
 namespace {
 
+// The arguments and a pending exception: their objects only. Walking their
+// arrays here too made a generated game's kept objects run their dispose
+// methods again in one run of two (suite seed 101), which suggests
+// arguments read past their call; until that is understood they stay as
+// they were.
 void RememberValue(GCGeneration& record, const ScriptValue& value)
 {
-    GC_PushValueObject(&value, &record);
+    if (value.Kind() == KIND_OBJECT || value.Kind() == KIND_ACCESSOR)
+        record.Remember(value.obj, true);
 }
 
 void RememberValues(GCGeneration& record, const ScriptValue* values, int32_t count)
