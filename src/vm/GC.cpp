@@ -83,6 +83,8 @@ bool GC_EndMarking(int64_t deadline)
         return false;
     GC.tracedLive[generation] = static_cast<int32_t>(std::max<int64_t>(0, GC_TracedSoFar()));
     GC.hot.incrementalMarking = false;
+    if (generation == GC_GENERATION_COUNT - 1)
+        GCRoots_ForgetUnmarkedArrays();
     int32_t lowest = record.lowestSlot;
     int32_t highest = record.highestSlot;
     for (int32_t h = 0; h < generation; ++h) {
@@ -188,6 +190,7 @@ void MarkEverything()
         GCMark_Root(GC.roots.fullMark.rootList[i], false);
     GC_MarkDisposeQueue();
     GCMark_Drain();
+    GCRoots_ForgetUnmarkedArrays();
 }
 
 }  // namespace
@@ -274,6 +277,7 @@ void GC_Shutdown()
         if (object != nullptr && object->m_objectKind != OBJECT_KIND_INSTANCE)
             NBObjectBase::FreeWithoutDispose(object, false);
     }
+    GCRoots_ForgetArrays();
     GlobalObject = nullptr;
     GlobalScopeChain = nullptr;
     // The last exception stays current after its catch; the object it may

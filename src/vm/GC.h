@@ -71,6 +71,7 @@
 #include "vm/GCWorkList.h"
 
 class NBObjectBase;
+class ScriptArray;
 struct ScriptValue;
 
 // The part of the collector's state that hot paths read: the first member of
@@ -223,6 +224,23 @@ void GC_NoteNewObject(NBObjectBase* object);
 // are given and the target is younger, the target joins its generation's
 // remembered set and the holder those of the generations in between.
 void GC_WriteBarrier(NBObjectBase* holder, NBObjectBase* target);
+
+// An array element was stored (an object, or an array of elements) with no
+// holder named on the root stack: a built-in's store, where the array's
+// holder is not known. An object younger than the oldest generation an
+// object reaches may then be held by an older object that no barrier saw,
+// so the array is remembered: scanned as a root by every collection short of
+// a whole one, its elements keeping their disposed flags as the remembered
+// set's do, until it is freed. An array value stored under a holder older
+// than the youngest generation is remembered likewise (GC_ArrayStored): its
+// elements came through no barrier that named that holder. While a marking
+// spans ticks, a stored array's elements are queued for it, as a stored
+// object is.
+void GC_ArrayElementStored(ScriptArray* record, const ScriptValue* value);
+void GC_ArrayStored(ScriptArray* record);
+// A remembered array is freed (under the reference-count lock, on either
+// thread): it leaves the list.
+void GC_ForgetArray(ScriptArray* record);
 
 // The stack of objects whose members are being written, naming the holder for
 // the write barrier. Push does nothing while collection is off; Pop does

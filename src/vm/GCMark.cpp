@@ -62,6 +62,14 @@ int32_t ScanArrayPart(ArrayScan& scan, int32_t limit)
         const ScriptArrayRow& row = record->rows[scan.row];
         const int32_t end = std::min(row.length, scan.column + (limit - units));
         units += std::max(end - scan.column, 0) + 1;
+        if (scan.remembered && !scan.young) {
+            for (int32_t c = scan.column; c < end && !scan.young; ++c) {
+                const ScriptValue& value = row.values[c];
+                scan.young =
+                    value.Kind() == KIND_ARRAY || ((value.Kind() == KIND_OBJECT || value.Kind() == KIND_ACCESSOR) &&
+                                                   value.obj != nullptr && value.obj->m_generation < kOldestPromoted);
+            }
+        }
         for (; scan.column < end; ++scan.column)
             PushValue(row.values[scan.column]);
         if (scan.column >= row.length) {
@@ -84,7 +92,7 @@ int32_t ScanArray(ScriptArray* record, int32_t limit)
         for (int32_t row = 0; row < record->rowCount; ++row)
             GC.mark.keptArrayBytes += int64_t{record->rows[row].capacity} * static_cast<int64_t>(sizeof(ScriptValue));
     }
-    ArrayScan scan{record, 0, 0, GC.mark.keepDisposed};
+    ArrayScan scan{record, 0, 0, GC.mark.keepDisposed, false, false};
     const int32_t units = ScanArrayPart(scan, limit);
     if (scan.row < record->rowCount) {
         record->AddRef();
@@ -234,6 +242,33 @@ void GCMark_Disposing(NBObjectBase* object)
     // No array record stays on the short stack between ticks: the game may
     // free it.
     ParkShortStack();
+}
+
+void GCMark_StoredArray(ScriptArray* record)
+{
+    if (record->gcMarkEpoch == GC.hot.epoch)
+        return;
+    ScanArray(record, kArrayChunk);
+    ParkShortStack();
+}
+
+void GCMark_RootArray(ScriptArray* record)
+{
+    if (record->gcMarkEpoch == GC.hot.epoch)
+        return;
+    record->gcMarkEpoch = GC.hot.epoch;
+    GC.mark.keepDisposed = true;
+    ArrayScan scan{record, 0, 0, true, true, false};
+    ScanArrayPart(scan, kArrayChunk);
+    GC.mark.keepDisposed = false;
+    if (scan.row < record->rowCount) {
+        // Walked across ticks: the game may store into what the walk has
+        // passed, so a long array stays listed whatever the walk finds.
+        record->AddRef();
+        GC.mark.arrayScans.Push(scan);
+    } else if (!scan.young) {
+        GC_ForgetArray(record);
+    }
 }
 
 void GCMark_Root(NBObjectBase* object, bool keepDisposed)

@@ -10,6 +10,7 @@
 #include "vm/GCState.h"
 #include "vm/GCTesting.h"
 #include "vm/InstanceRecord.h"
+#include "vm/RefCountLock.h"
 #include "vm/ObjectBase.h"
 #include "vm/ScriptArray.h"
 #include "vm/VMInterpreter.h"
@@ -101,9 +102,104 @@ void GCRoots_Queue(GCGeneration& record, bool withRoots)
     GC_MarkDisposeQueue();
 }
 
-void GCRoots_StartWalk(GCGeneration& record)
+void GCRoots_StartWalk(GCGeneration&)
 {
-    GC.roots.walk = RootWalk{.done = record.rememberedSet == nullptr};
+    GC.roots.walk = RootWalk{.done = false};
+}
+
+namespace {
+
+// The remembered arrays are queued as the remembered set's objects are,
+// keeping disposed flags, once the roots are marked; a collection of every
+// generation traces them from the roots instead. The list is walked from its
+// end, for a walk that finds nothing young in a short array takes it out
+// (the last entry moves into its place).
+void QueueRememberedArrays()
+{
+    if (GC.window.generation >= GC_GENERATION_COUNT - 1)
+        return;
+    RefCountLock_Enter();
+    for (int32_t i = GC.roots.arrays.count - 1; i >= 0; --i)
+        GCMark_RootArray(GC.roots.arrays.items[i]);
+    RefCountLock_Leave();
+}
+
+bool HoldsElements(const ScriptArray* record)
+{
+    for (int32_t r = 0; r < record->rowCount; ++r) {
+        if (record->rows[r].length > 0)
+            return true;
+    }
+    return false;
+}
+
+void RememberArray(ScriptArray* record)
+{
+    if (record->gcListed.load(std::memory_order_relaxed) != 0)
+        return;
+    RefCountLock_Enter();
+    if (record->gcListed.load(std::memory_order_relaxed) == 0) {
+        GC.roots.arrays.Push(record, 256);
+        record->gcListed.store(GC.roots.arrays.count, std::memory_order_relaxed);
+    }
+    RefCountLock_Leave();
+}
+
+}  // namespace
+
+void GC_ArrayElementStored(ScriptArray* record, const ScriptValue* value)
+{
+    if (!GC.hot.enabled || record == nullptr || GC_PeekRoot() != nullptr)
+        return;
+    if (value->Kind() == KIND_ARRAY) {
+        if (value->arr != nullptr && HoldsElements(value->arr))
+            RememberArray(value->arr);
+    } else if (value->obj != nullptr && value->obj->m_generation < kOldestPromoted) {
+        RememberArray(record);
+    }
+}
+
+void GC_ArrayStored(ScriptArray* record)
+{
+    if (GC.hot.incrementalMarking)
+        GCMark_StoredArray(record);
+    if (!GC.hot.enabled || record->gcListed.load(std::memory_order_relaxed) != 0)
+        return;
+    const NBObjectBase* holder = GC_PeekRoot();
+    if (holder != nullptr && holder->m_generation > 0 && HoldsElements(record))
+        RememberArray(record);
+}
+
+void GCRoots_ForgetUnmarkedArrays()
+{
+    RefCountLock_Enter();
+    for (int32_t i = GC.roots.arrays.count - 1; i >= 0; --i) {
+        ScriptArray* record = GC.roots.arrays.items[i];
+        if (record->gcMarkEpoch != GC.hot.epoch)
+            GC_ForgetArray(record);
+    }
+    RefCountLock_Leave();
+}
+
+void GCRoots_ForgetArrays()
+{
+    RefCountLock_Enter();
+    for (int32_t i = 0; i < GC.roots.arrays.count; ++i)
+        GC.roots.arrays.items[i]->gcListed.store(0, std::memory_order_relaxed);
+    GC.roots.arrays.count = 0;
+    RefCountLock_Leave();
+}
+
+void GC_ForgetArray(ScriptArray* record)
+{
+    const int32_t at = record->gcListed.load(std::memory_order_relaxed) - 1;
+    GrowList<ScriptArray*>& list = GC.roots.arrays;
+    if (at < 0 || at >= list.count)
+        return;
+    ScriptArray* last = list.items[--list.count];
+    list.items[at] = last;
+    last->gcListed.store(at + 1, std::memory_order_relaxed);
+    record->gcListed.store(0, std::memory_order_relaxed);
 }
 
 bool GCRoots_WalkRememberedSet(int64_t deadline)
@@ -111,6 +207,11 @@ bool GCRoots_WalkRememberedSet(int64_t deadline)
     if (GC.roots.walk.done)
         return true;
     const int32_t generation = GC.window.generation;
+    if (GC.generations[generation].rememberedSet == nullptr) {
+        QueueRememberedArrays();
+        GC.roots.walk.done = true;
+        return true;
+    }
     GCRememberedSet& set = *GC.generations[generation].rememberedSet;
     ObjectTableRecord& table = ObjectTable;
     RootWalk& walk = GC.roots.walk;
@@ -139,6 +240,7 @@ bool GCRoots_WalkRememberedSet(int64_t deadline)
         }
     }
     set.indexes.count = walk.kept;
+    QueueRememberedArrays();
     walk.done = true;
     return true;
 }

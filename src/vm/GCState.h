@@ -169,6 +169,11 @@ struct GCRootsState {
     // One bit per object-table slot: the slot's index is kept in the list
     // being walked.
     GCBitmap listedBitmap;
+    // The remembered arrays (GC_ArrayElementStored): roots of every
+    // collection short of a whole one, walked after the remembered set.
+    // Changed only under the reference-count lock, for the collector thread
+    // takes out the records it frees.
+    GrowList<ScriptArray*> arrays;
 };
 
 // ---------------------------------------------------------------------------
@@ -185,7 +190,16 @@ struct ArrayScan {
     int32_t row;
     int32_t column;
     bool keepDisposed;
+    // A remembered array's walk (GCMark_RootArray), and whether it met an
+    // element that keeps it remembered: an object below the oldest
+    // generation a promotion reaches, or an array.
+    bool remembered;
+    bool young;
 };
+
+// The oldest generation an object reaches by promotion (GCPromote_Object):
+// what it holds can be younger than its holder only below it.
+constexpr int32_t kOldestPromoted = GC_GENERATION_COUNT - 2;
 
 struct GCMarkState {
     // One bit per object-table slot, covering the table at the start of each
@@ -593,6 +607,14 @@ void GCRoots_StartWalk(GCGeneration& record);
 // deadline.
 bool GCRoots_WalkRememberedSet(int64_t deadline);
 
+// A marking of every generation from all the roots is done: the remembered
+// arrays it did not reach are garbage, or held only by garbage, and leave
+// the list before the sweep frees what they hold (an array that holds
+// itself is never freed, and its elements must not be read again).
+void GCRoots_ForgetUnmarkedArrays();
+// Empties the list (a game's end, whose objects are all freed).
+void GCRoots_ForgetArrays();
+
 // ---------------------------------------------------------------------------
 // Marking (GCMark.cpp)
 
@@ -611,6 +633,14 @@ void GCMark_PushObject(NBObjectBase* object);
 // the clock expires in the middle of it.
 bool GCMark_Drain(SliceClock& clock);
 bool GCMark_Drain(int64_t deadline = -1);
+// An array value stored while a marking spans ticks is walked now (its
+// elements queued), as a stored object is queued: the game may have moved it
+// from a holder the marking has yet to reach into one it has passed.
+void GCMark_StoredArray(ScriptArray* record);
+// A remembered array is walked as a root, keeping disposed flags, unless
+// walked already this epoch; a walk that finds nothing young in it takes it
+// out of the list. Under the reference-count lock.
+void GCMark_RootArray(ScriptArray* record);
 // A root is entered whatever its generation; with keepDisposed, it and what
 // it reaches keep their disposed flags.
 void GCMark_Root(NBObjectBase* object, bool keepDisposed);

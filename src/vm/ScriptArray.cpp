@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "vm/GC.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
@@ -95,6 +96,7 @@ ScriptArray* ScriptArray::Create(const ScriptValue* owner)
     record->visitMark = 0;
     record->rowCount = 0;
     record->gcMarkEpoch = 0;
+    record->gcListed.store(0, std::memory_order_relaxed);
     return record;
 }
 
@@ -233,6 +235,9 @@ void ArraySetValue(ScriptValue* dest, const ScriptValue* source, int32_t index)
     if (sourceOffset >= 0)
         source = record->rows[row].values + sourceOffset;
     *element = *source;
+    const uint32_t kind = element->Kind();
+    if ((kind == KIND_OBJECT || kind == KIND_ACCESSOR || kind == KIND_ARRAY) && GC_Enabled())
+        GC_ArrayElementStored(record, element);
 }
 
 const ScriptValue& ScriptValue::operator[](int index)

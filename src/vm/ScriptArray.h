@@ -73,6 +73,10 @@ public:
     // The collector epoch in which marking last walked this record's
     // elements (records can hold themselves, so the walk needs its own guard).
     uint32_t gcMarkEpoch;
+    // Its position + 1 in the collector's list of remembered arrays, 0 when
+    // not listed (GC_ArrayElementStored). Changed only under the
+    // reference-count lock: the collector thread may free a listed record.
+    std::atomic<int32_t> gcListed;
 };
 
 // The pending index error: set by out-of-range element operations, cleared

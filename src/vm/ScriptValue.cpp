@@ -42,6 +42,8 @@ void FreeOneRecord(ScriptArray* record, const ScriptValue* watched, bool* watche
     }
     if (record->rows != nullptr)
         MemFree(record->rows);
+    if (record->gcListed.load(std::memory_order_relaxed) != 0)
+        GC_ForgetArray(record);
     record->~ScriptArray();
     MemFree(record);
 }
@@ -122,6 +124,8 @@ ScriptValue::ScriptValue(const ScriptValue& src) : bits(src.bits), flags(src.fla
             arr->AddRef();
             if (arr->owner.load(std::memory_order_relaxed) == nullptr)
                 arr->owner.store(&src, std::memory_order_relaxed);
+            if (GC_Enabled())
+                GC_ArrayStored(arr);
         }
         break;
     case KIND_OBJECT:
@@ -172,6 +176,8 @@ ScriptValue& ScriptValue::operator=(const ScriptValue& src)
         srcArray->owner.store(srcReleased ? this : &src, std::memory_order_relaxed);
     if (Kind() == KIND_OBJECT && obj != nullptr)
         GC_WriteBarrier(GC_PeekRoot(), obj);
+    else if (srcArray != nullptr && GC_Enabled())
+        GC_ArrayStored(srcArray);
     return *this;
 }
 

@@ -1483,7 +1483,8 @@ def run_many(groups, farvane, datafile, jobs, sanitized, keep=None, cores=None, 
     with tempfile.TemporaryDirectory(prefix="collector-suite-") as root:
         def one(numbered):
             number, group = numbered
-            work = os.path.join(keep or root, "seeds-" + "-".join(str(seed) for seed, _ in group))
+            # Numbered: a seed given twice runs twice, each in its own folder.
+            work = os.path.join(keep or root, f"{number}-seeds-" + "-".join(str(seed) for seed, _ in group))
             plans = [make_plan(seed, size) for seed, size in group]
             found = run_game(plans, farvane, datafile, work, sanitized, cores[number % len(cores)] if cores else None)
             for result in found:
@@ -1650,13 +1651,7 @@ def main():
                        report=lambda text: print(text, flush=True))
     print(table(results))
     print(f"wall time {time.monotonic() - start:.0f} s, {a.jobs} at a time")
-    # A seed listed "open" shows a fault not mended yet, and only in some
-    # runs: its failures are printed, and fail no run until it is mended.
-    known = {seed for seed, _ in fixture_seeds("open")}
-    for r in results:
-        if r.failures and r.seed in known:
-            print(f"seed {r.seed}: an open fault (CollectorSuiteSeeds.txt), not counted")
-    return 1 if any(r.failures and r.seed not in known for r in results) else 0
+    return 1 if any(r.failures for r in results) else 0
 
 
 if __name__ == "__main__":

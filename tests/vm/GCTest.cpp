@@ -539,6 +539,78 @@ TEST_F(GCTest, AYoungCollectionFindsYoungObjectsOfOldHoldersThroughTheRemembered
     }
 }
 
+// A built-in stores into an array with no holder on the root stack, and an
+// array filled under a young holder may later be stored into an old one: in
+// both, no barrier saw the old holder over the young object, which a young
+// collection, tracing no old object, would free while the array holds it.
+TEST_F(GCTest, YoungObjectsInAnOldHoldersArrayOutliveYoungCollectionsHoweverTheyGotThere)
+{
+    enum class Path { Builtin, ArrayStoredLater, NestedByBuiltin };
+    const struct {
+        const char* name;
+        Path path;
+    } cases[] = {
+        {"a built-in stores the object into the holder's array", Path::Builtin},
+        {"an array filled elsewhere is stored into the holder", Path::ArrayStoredLater},
+        {"a built-in stores an array holding the object into the holder's array", Path::NestedByBuiltin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        NBObjectBase* holder = NewObject();
+        GlobalObject->AddMemberObject("holder", holder, 0);
+        StoreElement(holder, "a", 0, KindValue(KIND_NUMBER, 0));
+        holder->m_generation = 2;
+        GC_NoteSlot(2, holder->m_tableIndex);
+        NBObjectBase* young = NewObject();
+        ScriptValue object = ObjectValue(young);
+
+        // The built-in's view of the array: a copy of the member, as an
+        // argument is, written through with a null holder named.
+        auto builtinStore = [&](const ScriptValue& value) {
+            GC_PushRoot(nullptr);
+            ScriptValue argument = *holder->GetMemberByName("a");
+            ArraySetValue(&argument, &value, 1);
+            ReleaseValue(&argument);
+            GC_PopRoot();
+        };
+        // Filled the way a script fills its own array: its young locals
+        // object named as the holder.
+        NBObjectBase* locals = NewObject();
+        ScriptValue filled = KindValue(KIND_UNSET, 0);
+        GC_PushRoot(locals);
+        SetIndexedValue(&filled, &object, 0);
+        GC_PopRoot();
+        switch (c.path) {
+        case Path::Builtin:
+            builtinStore(object);
+            break;
+        case Path::ArrayStoredLater:
+            GC_PushRoot(holder);
+            SetIndexedValue(holder->GetMemberByName("b"), &filled, ARRAY_NO_INDEX);
+            GC_PopRoot();
+            break;
+        case Path::NestedByBuiltin:
+            builtinStore(filled);
+            break;
+        }
+        ReleaseValue(&filled);
+
+        for (int32_t generation : {0, 1, 0, 2, 0}) {
+            Collect(generation);
+            ASSERT_TRUE(InTable(young)) << "after a collection of generation " << generation;
+        }
+        // Dropped with its array, it goes at the next young collection.
+        GC_PushRoot(holder);
+        ScriptValue zero = KindValue(KIND_NUMBER, 0);
+        SetIndexedValue(holder->GetMemberByName(c.path == Path::ArrayStoredLater ? "b" : "a"), &zero, ARRAY_NO_INDEX);
+        GC_PopRoot();
+        Collect(1);
+        EXPECT_FALSE(InTable(young));
+    }
+}
+
 TEST_F(GCTest, UnreachableCyclesAreCollected)
 {
     NBObjectBase* a = NewObject();
@@ -1596,7 +1668,13 @@ public:
                 SetRoot(0, Make());
             const std::vector<int> live = Reachable();
             const int holder = live[Next(static_cast<uint32_t>(live.size()))];
-            switch (Next(4)) {
+            switch (Next(5)) {
+            case 4: {  // two holders' arrays swapped whole
+                const int other = live[Next(static_cast<uint32_t>(live.size()))];
+                if (other != holder)
+                    SwapArrays(holder, other);
+                break;
+            }
             case 0:  // a new object, held only by an old one
                 SetEdge(holder, static_cast<int>(Next(kEdges)), Make());
                 break;
@@ -1700,10 +1778,35 @@ private:
         if (edge < 2) {
             ScriptValue copy = value;
             holder->AddMemberValue(kMembers[edge], &copy, 0);
-        } else {
+        } else if (Next(2) == 0) {
             StoreElement(holder, "items", edge - 2, value);
+        } else {
+            // A built-in's store: through its argument's copy of the array,
+            // no holder named.
+            ScriptValue* items = holder->GetMemberByName("items");
+            if (items->Kind() != KIND_ARRAY)
+                StoreElement(holder, "items", 1, KindValue(KIND_UNDEFINED, 0));
+            GC_PushRoot(nullptr);
+            ScriptValue argument = *items;
+            ArraySetValue(&argument, &value, edge - 2);
+            ReleaseValue(&argument);
+            GC_PopRoot();
         }
         m_edges[from][edge] = to;
+    }
+
+    // The two holders' item arrays change places, each stored as a member
+    // value with its new holder named.
+    void SwapArrays(int a, int b)
+    {
+        ScriptValue first = *m_objects[a]->GetMemberByName("items");
+        ScriptValue second = *m_objects[b]->GetMemberByName("items");
+        m_objects[a]->AddMemberValue("items", &second, 0);
+        m_objects[b]->AddMemberValue("items", &first, 0);
+        ReleaseValue(&first);
+        ReleaseValue(&second);
+        for (int edge = 2; edge < kEdges; ++edge)
+            std::swap(m_edges[a][edge], m_edges[b][edge]);
     }
 
     void SetRoot(int root, int number)
@@ -1856,6 +1959,48 @@ TEST_F(GCTest, TheMarkBitsOfALargeTableAreClearedOverTicksBeforeTheNextMark)
         ASSERT_TRUE(InTable(kept));
         EXPECT_EQ(NumberOf(kept), 7);
         EXPECT_EQ(ObjectTable.count, 2) << "the kept object and the global object";
+    }
+}
+
+// While a marking spans ticks, the game moves an array from a holder the
+// marking has yet to reach into one it has passed (here the global object,
+// marked first): the array's objects must survive, as a moved object does
+// through the barrier.
+TEST_F(GCTest, AnArrayMovedWhileAMarkingSpansTicksKeepsWhatItHolds)
+{
+    for (int32_t generation : {0, 3}) {
+        SCOPED_TRACE(generation);
+        TearDown();
+        SetUp();
+        // The holder at the end of a long chain, so that the marking reaches
+        // it ticks after the global object.
+        NBObjectBase* last = NewObject();
+        NBObjectBase* head = last;
+        for (int i = 0; i < 3000; ++i) {
+            NBObjectBase* link = NewObject();
+            link->AddMemberObject("next", head, 0);
+            head = link;
+        }
+        GlobalObject->AddMemberObject("chain", head, 0);
+        NBObjectBase* kept = NewObject();
+        kept->AddMemberReal("number", 7, 0);
+        StoreElement(last, "items", 0, ObjectValue(kept));
+
+        GC_SetPace({.budget = 0, .work = 200});
+        GC_SetNextGeneration(generation);
+        GC_Tick();
+        ASSERT_TRUE(GC_CollectionInProgress());
+        ASSERT_EQ(GlobalObject->m_markEpoch, GC_Facts().epoch) << "the global object is marked";
+        ASSERT_NE(last->m_markEpoch, GC_Facts().epoch) << "the holder is not marked yet";
+        ScriptValue moved = *last->GetMemberByName("items");
+        GlobalObject->AddMemberValue("moved", &moved, 0);
+        ReleaseValue(&moved);
+        ScriptValue zero = KindValue(KIND_NUMBER, 0);
+        last->AddMemberValue("items", &zero, 0);
+        while (GC_CollectionInProgress())
+            GC_Tick();
+        ASSERT_TRUE(InTable(kept));
+        EXPECT_EQ(NumberOf(kept), 7);
     }
 }
 
