@@ -18,7 +18,10 @@ method keeps and the game releases runs it again when the keep lasted longer
 than KEEP_BOUND_STEPS (the longest stretch the design allows between
 collections of every generation, plus a margin), and may run it once or
 twice when the keep was shorter; one kept for good runs once. A method whose
-member may be 0 when the object's turn comes may not run at all. The checks,
+member may be 0 when the object's turn comes may not run at all, nor may an
+object of a dropped chain whose newer neighbour's method ran first and kept
+it for good (a collection of the young generations finds the chain's young
+end alone). The checks,
 each named in every failure with the seed and, for an object, its id:
   count     each object's runs against the model (none over, none under);
   lag       each method of a dropped object ran within LAG_STEPS steps of
@@ -1112,11 +1115,17 @@ def game_text(plans):
 # --- The model -----------------------------------------------------------------
 
 
-def expected_runs(plan, b, first):
+def expected_runs(plan, b, first, kept_for_good=False):
     """The counts allowed for an object of batch b whose method first ran at
-    step `first` (-1: never)."""
+    step `first` (-1: never); `kept_for_good`: an object of its batch was
+    kept by its method with no release to follow."""
     allowed = {1}
-    if b.mode == "keep" and b.place != "good" and 0 <= first < b.release:
+    if b.death == "chain" and b.mode == "keep" and kept_for_good and first < 0:
+        # A collection of the young generations may find only the chain's
+        # newest objects unreachable: a method that keeps its object for
+        # good keeps every older object of the chain with it.
+        allowed = {0, 1}
+    elif b.mode == "keep" and b.place != "good" and 0 <= first < b.release:
         allowed = {2} if b.release - first > KEEP_BOUND_STEPS else {1, 2}
     elif b.mode == "ringkeep":
         allowed = {1, 2}
@@ -1193,13 +1202,17 @@ def check_counts(plan, got, result, limit=20):
     per check, then how many more."""
     over = {"count": [], "lag": []}
     for b in plan["batches"]:
+        # A keep for good: in a place never released, or made by a first
+        # run at or after the release.
+        firsts = [got.get(b.base + i, (None, -1, -1, 0))[1] for i in range(b.count)]
+        kept_for_good = b.mode == "keep" and (b.place == "good" or any(f >= b.release for f in firsts if f >= 0))
         for i in range(b.count):
             oid = b.base + i
             runs, first, _, late = got.get(oid, (None, -1, -1, 0))
             if runs is None:
                 over["count"].append(f"object {oid} (batch {b.index}) not reported")
                 continue
-            allowed = expected_runs(plan, b, first)
+            allowed = expected_runs(plan, b, first, kept_for_good)
             if runs not in allowed:
                 held = f", first at step {first}, released at {b.release}" if b.release >= 0 else ""
                 over["count"].append(f"object {oid} (batch {b.index}: {b.death}, {b.mode}"
@@ -1212,9 +1225,11 @@ def check_counts(plan, got, result, limit=20):
                 # not unreachable since its drop, so no lag holds for it.
                 continue
             dropped = drop_step(plan, b, i)
-            if b.death == "chain" and b.mode == "keep" and b.source in ("switch", "remove") and 0 <= b.release < first:
-                # Its turn may have found no method, and a neighbour whose
-                # method ran and kept it holds it again until the release.
+            if b.death == "chain" and b.mode == "keep" and 0 <= b.release < first:
+                # A newer neighbour whose method ran and kept it holds it
+                # again until the release: a collection of the young
+                # generations found only the neighbour unreachable, or its
+                # own turn found no method.
                 dropped = b.release
             if first < 0 and late:
                 over["lag"].append(f"object {oid} (batch {b.index}) dropped at step {dropped}, "
