@@ -607,6 +607,9 @@ def emit_live_build(c, plan):
             c.put("global.expect")
         c.loop("local.i", n, node)
     elif live in ("graph", "holders"):
+        # The steps' random nodes (a Lehmer generator: its state never 0).
+        c.num(plan["seed"] % 2147483646 + 1)
+        c.put("global.rnd")
         c.num(0)
         c.num(n)
         c("call.i array_create 2")
@@ -641,14 +644,48 @@ def emit_live_build(c, plan):
             if live == "holders":
                 c.get("local.i")
                 c("add.v.v")
+                # Element 1 holds an object {v: 1}, which the steps replace.
+                store_holder_object(c, lambda: c.get("local.o"))
+                c.num(1)
+                c("add.v.v")
             c.put("global.expect")
         c.loop("local.i", n, node)
 
 
+def store_holder_object(c, holder_emit):
+    """holder.a[1] = {v: 1}, through array_set: a built-in's store, which
+    names no holder for the write barrier."""
+    c.num(1)
+    c.text("v")
+    c.call("@@NewObject@@", 2, keep=True)
+    c.num(1)
+    holder_emit()
+    c("push.v member.a")
+    c.call("array_set", 3)
+
+
+def emit_random_node(c, n):
+    """Pushes a random element of global.g."""
+    c.get("global.rnd")
+    c.num(48271)
+    c("mul.v.v")
+    c.num(2147483647)
+    c("mod.v.v")
+    c.put("global.rnd")
+    array_get(c, "global.g", lambda: (c.get("global.rnd"), c.num(n), c("mod.v.v")))
+
+
 def emit_live_step(c, plan):
     """Each step: a graph rewires 100 links and changes a value; a chain
-    changes its head's value."""
+    changes its head's value; 50 array holders, old by then, get a new
+    object in their arrays."""
     live, n = plan["live"], plan["live_n"]
+    if live == "holders":
+        def replace():
+            emit_random_node(c, n)
+            c.put("local.o")
+            store_holder_object(c, lambda: c.get("local.o"))
+        c.loop("local.i", 50, replace)
     if live == "chain":
         c.add_to("global.expect")
         c.get("global.lc")
@@ -658,21 +695,12 @@ def emit_live_step(c, plan):
         c.get("global.lc")
         c("pop.v.v member.v")
     elif live == "graph":
-        def rand_node():
-            c.get("global.rnd")
-            c.num(48271)
-            c("mul.v.v")
-            c.num(2147483647)
-            c("mod.v.v")
-            c.put("global.rnd")
-            array_get(c, "global.g", lambda: (c.get("global.rnd"), c.num(n), c("mod.v.v")))
-
         def rewire():
-            rand_node()
-            rand_node()
+            emit_random_node(c, n)
+            emit_random_node(c, n)
             c("pop.v.v member.a")
         c.loop("local.i", 100, rewire)
-        rand_node()
+        emit_random_node(c, n)
         c.put("local.o")
         c.get("local.o")
         c("push.v member.v")
@@ -719,6 +747,12 @@ def emit_checksum(c, plan):
                 c.get("local.o")
                 c("push.v member.a")
                 c("call.i array_get 2")
+                c("add.v.v")
+                c.num(1)
+                c.get("local.o")
+                c("push.v member.a")
+                c("call.i array_get 2")
+                c("push.v member.v")
                 c("add.v.v")
             c.put("local.s")
         c.loop("local.i", n, node)
