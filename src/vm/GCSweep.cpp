@@ -154,7 +154,7 @@ bool GCSweep_QueueDisposing(int64_t deadline)
         ++queue.queued;
     }
     // A tick runs at least a kGCPace.disposeTicks-th of what waits once a
-    // batch comes (docs/collector.md), within kGCPace.disposeTimeCap.
+    // batch comes (docs/collector.md), within the tick's cap.
     queue.perTick = (queue.Waiting() + kGCPace.disposeTicks - 1) / kGCPace.disposeTicks;
     return true;
 }
@@ -223,6 +223,17 @@ void CallDisposeMethod(NBObjectBase* object, ScriptValue* method)
     ChargeCall(ObjectTable.added - addedBefore, grown);
 }
 
+// True when the dispose methods stop for this tick, `ran` of them run since
+// the main thread's CPU time read `cpuStart`: once they have taken half the
+// tick's cap of it, or past their share once the tick neither owes work
+// nor has time left. Not at the tick's end: a collection owed whole takes
+// the tick's cap tick after tick, and the methods would wait for it.
+bool MethodsStop(int64_t cpuStart, int64_t deadline, int32_t ran)
+{
+    return GCTick_ThreadCpu() - cpuStart >= kGCPace.tickCap / 2 ||
+           (ran >= GC.disposeQueue.perTick && !GCTick_MayGoOn(deadline));
+}
+
 }  // namespace
 
 void GC_RunDisposeMethods(int64_t deadline)
@@ -233,10 +244,9 @@ void GC_RunDisposeMethods(int64_t deadline)
     const ScopedRestore collecting(GC.collecting, true);
     ScriptValue method;
     // The clock is read after each call: a method's body may take long.
-    const int64_t start = GCTick_Now();
+    const int64_t cpuStart = GCTick_ThreadCpu();
     for (int32_t ran = 0; queue.Waiting() > 0; ++ran) {
-        if (ran > 0 && deadline >= 0 &&
-            (GCTick_Now() - start >= kGCPace.disposeTimeCap || (ran >= queue.perTick && !GCTick_MayGoOn(deadline))))
+        if (ran > 0 && deadline >= 0 && MethodsStop(cpuStart, deadline, ran))
             break;
         NBObjectBase* object = TakeQueued();
         if (object == nullptr)
