@@ -1,12 +1,19 @@
 // Pool allocation against the C library's malloc/free for small blocks.
 // Each iteration takes a batch of blocks and gives them back, so both
 // allocators see the reuse pattern of short-lived values. Closes with the
-// ratio of the pool's time per block to malloc's for each size.
+// ratio of the pool's time per block to malloc's for each size. Then the
+// longest single call of a pool's give-back a page a call, in the calling
+// thread's CPU time, for a pool of ten million free elements.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +51,56 @@ void BM_MallocFree(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+int64_t ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A pool whose ten million elements were all handed out and then freed in
+// a random order (as a game that dropped its data frees it), with one in
+// every `kept` pages keeping an element in use; given back a page a call,
+// as the collector does a call a step. Reports the longest call and the
+// number of calls.
+void BM_PoolGiveBackLongestCall(benchmark::State& state)
+{
+    using Pool = CBucket<16, 131072, 0>;
+    constexpr int kElements = 10000000;
+    constexpr int kKept = 4;
+    double longestMs = 0;
+    double calls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pool = std::make_unique<Pool>();
+        std::vector<void*> blocks(kElements);
+        for (void*& block : blocks)
+            block = pool->Alloc(false);
+        std::shuffle(blocks.begin(), blocks.end(), std::mt19937(7));
+        for (void* block : blocks) {
+            const auto page = reinterpret_cast<uintptr_t>(block) / Pool::kPageSize;
+            if (page % kKept != 0 || reinterpret_cast<uintptr_t>(block) % Pool::kPageSize != Pool::kPageSize - 16)
+                pool->FreeOwn(block);
+        }
+        state.ResumeTiming();
+        int64_t longest = 0;
+        int count = 0;
+        for (bool done = false; !done; ++count) {
+            const int64_t start = ThreadCpuNs();
+            done = pool->GiveBackSomePages(1);
+            longest = std::max(longest, ThreadCpuNs() - start);
+        }
+        longestMs = static_cast<double>(longest) / 1e6;
+        calls = count;
+        state.PauseTiming();
+        pool.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_call_ms"] = longestMs;
+    state.counters["calls"] = calls;
+}
+
+BENCHMARK(BM_PoolGiveBackLongestCall)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolAllocFree)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Arg(256)->Arg(512);
 BENCHMARK(BM_MallocFree)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Arg(256)->Arg(512);
 
@@ -54,9 +111,11 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || (!run.aggregate_name.empty() && run.aggregate_name != "median"))
-                continue;
             const bool pool = run.run_name.function_name == "BM_PoolAllocFree";
+            const bool peer = run.run_name.function_name == "BM_MallocFree";
+            if (run.error_occurred || (!run.aggregate_name.empty() && run.aggregate_name != "median") ||
+                !(pool || peer))
+                continue;
             (pool ? m_pool : m_malloc)[std::stoi(run.run_name.args)] = run.GetAdjustedCPUTime();
         }
     }

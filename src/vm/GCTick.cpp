@@ -511,6 +511,15 @@ void GCTick_EndGiveBack()
     GiveBack& back = GC.giveBack;
     back.objects = NBObjectBase::ReleaseObjects(back.objects, INT32_MAX);
     NBObjectBase::ReleaseSlots(back.slots, INT32_MAX);
+    // A pool part way through its walk holds its free list off the pool,
+    // where the next game could not reuse it: the part is finished.
+    if (back.underWay && back.part < 0) {
+        while (!MemberSlotPool.GiveBackSomePages(INT32_MAX)) {
+        }
+    } else if (back.underWay) {
+        while (!MemoryManager_GiveBackPart(back.part, INT32_MAX)) {
+        }
+    }
     back.underWay = false;
 }
 

@@ -577,14 +577,14 @@ bool CBucketBase::FreeImpl(void* block, int elementSize, int pageSize, bool chec
 int CBucketBase::ValidateImpl(int elementSize, int pageSize)
 {
     int checked = 0;
-    void* element = m_freeList;
-    while (element != nullptr) {
-        if (!InOwnPage(element, elementSize, pageSize)) {
-            DebugConsole->Output("Pool free list holds %p outside every page of the pool\n", element);
-            abort();
+    for (void* list : {m_freeList, m_walk.taken}) {
+        for (void* element = list; element != nullptr; element = NextFree(element)) {
+            if (!InOwnPage(element, elementSize, pageSize)) {
+                DebugConsole->Output("Pool free list holds %p outside every page of the pool\n", element);
+                abort();
+            }
+            ++checked;
         }
-        ++checked;
-        element = NextFree(element);
     }
     return checked;
 }
@@ -599,43 +599,83 @@ int CBucketBase::SparePageCount() const
     return count;
 }
 
-void CBucketBase::SetAsideEmptyPagesImpl(int elementSize, int pageSize)
+namespace {
+
+uintptr_t PageOf(const void* element, int pageSize)
 {
-    // The free elements of each page, counted along the free list.
-    const auto pageOf = [pageSize](const void* element) {
-        return reinterpret_cast<uintptr_t>(element) & ~static_cast<uintptr_t>(pageSize - 1);
-    };
-    std::unordered_map<uintptr_t, int> freeInPage;
-    for (void* element = m_freeList; element != nullptr; element = NextFree(element))
-        ++freeInPage[pageOf(element)];
+    return reinterpret_cast<uintptr_t>(element) & ~static_cast<uintptr_t>(pageSize - 1);
+}
+
+}  // namespace
+
+bool CBucketBase::SetAsideEmptyPagesImpl(int elementSize, int pageSize, int most)
+{
+    if (!WalkUnderWay()) {
+        if (m_freeList == nullptr)
+            return true;
+        m_walk.taken = m_freeList;
+        m_walk.counting = m_freeList;
+        m_freeList = nullptr;
+    }
+    if (m_walk.counting != nullptr)
+        most = CountWalkSlice(pageSize, most);
+    if (m_walk.counting == nullptr)
+        SortWalkSlice(elementSize, pageSize, most);
+    if (m_walk.taken != nullptr)
+        return false;
+    SetAsideWalkPages(elementSize, pageSize);
+    return true;
+}
+
+int CBucketBase::CountWalkSlice(int pageSize, int most)
+{
+    // The count of the page of the element before: a run of elements of one
+    // page is looked up once.
+    uintptr_t page = 0;
+    int* count = nullptr;
+    void* element = m_walk.counting;
+    for (; most > 0 && element != nullptr; --most) {
+        if (PageOf(element, pageSize) != page) {
+            page = PageOf(element, pageSize);
+            count = &m_walk.freeInPage[page];
+        }
+        ++*count;
+        element = NextFree(element);
+    }
+    m_walk.counting = element;
+    return most;
+}
+
+void CBucketBase::SortWalkSlice(int elementSize, int pageSize, int most)
+{
     const int perPage = ElementsPerPage(elementSize, pageSize);
-    const auto empty = [&](uintptr_t page) {
-        auto found = freeInPage.find(page);
-        return found != freeInPage.end() && found->second == perPage;
-    };
-    // The free list without the empty pages' elements, in its order.
-    void* last = nullptr;
-    for (void* element = m_freeList; element != nullptr;) {
+    uintptr_t page = 0;
+    bool empty = false;
+    void* element = m_walk.taken;
+    for (; most > 0 && element != nullptr; --most) {
         void* next = NextFree(element);
-        if (empty(pageOf(element))) {
+        if (PageOf(element, pageSize) != page) {
+            page = PageOf(element, pageSize);
+            empty = m_walk.freeInPage[page] == perPage;
+        }
+        if (empty) {
             --m_freeCount;
         } else {
-            if (last == nullptr)
-                m_freeList = element;
-            else
-                SetNextFree(last, element);
-            last = element;
+            SetNextFree(element, m_freeList);
+            m_freeList = element;
         }
         element = next;
     }
-    if (last == nullptr)
-        m_freeList = nullptr;
-    else
-        SetNextFree(last, nullptr);
-    // The empty pages set aside, their memory given back later.
+    m_walk.taken = element;
+}
+
+void CBucketBase::SetAsideWalkPages(int elementSize, int pageSize)
+{
+    const int perPage = ElementsPerPage(elementSize, pageSize);
     PageHeader** at = &m_pages;
     while (PageHeader* page = *at) {
-        if (!empty(reinterpret_cast<uintptr_t>(page))) {
+        auto found = m_walk.freeInPage.find(reinterpret_cast<uintptr_t>(page));
+        if (found == m_walk.freeInPage.end() || found->second != perPage) {
             at = &page->previous;
             continue;
         }
@@ -643,6 +683,7 @@ void CBucketBase::SetAsideEmptyPagesImpl(int elementSize, int pageSize)
         page->previous = m_setAside;
         m_setAside = page;
     }
+    m_walk.freeInPage.clear();
 }
 
 size_t CBucketBase::AdviseSetAsideImpl(int pageSize, int most)
@@ -688,6 +729,9 @@ void CBucketBase::ResetImpl()
     m_sparePages = nullptr;
     m_setAside = nullptr;
     m_freeList = nullptr;
+    m_walk.taken = nullptr;
+    m_walk.counting = nullptr;
+    m_walk.freeInPage.clear();
     m_inUse = 0;
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 // Allocation entry points. Sizes are limited to 32 bits (less the header);
 // a larger request fails like an exhausted heap.
@@ -123,8 +124,9 @@ public:
     virtual ~CBucketBase() = default;
     // Forgets the pages and the free list (pages are not released).
     virtual void Reset() = 0;
-    // Checks that every free element lies inside one of the pool's pages;
-    // returns the number of elements checked. An element outside every page
+    // Checks that every free element (those of a give-back's walk under way
+    // too) lies inside one of the pool's pages; returns the number of
+    // elements checked. An element outside every page
     // ends the program.
     virtual int ValidateFreeList() = 0;
     virtual int ElementSize() const = 0;
@@ -133,6 +135,8 @@ public:
     virtual bool Free(void* block) = 0;
 
     int InUseCount() const { return m_inUse; }
+    // The free elements, those a give-back's walk holds off the free list
+    // included.
     int FreeCount() const { return m_freeCount; }
     // Pages kept aside, their memory given back to the system.
     int SparePageCount() const;
@@ -141,6 +145,10 @@ public:
     // divides the element size (the size itself for a power of two). With
     // the manager's classes it is at least the alignment of every type whose
     // size takes the class: such a size is a multiple of its alignment.
+    // The free elements a call of GiveBackSomePages walks at most: a few
+    // milliseconds of a step.
+    static constexpr int kGiveBackWalkSlice = 10000;
+
     static constexpr int ElementAlignment(int elementSize) { return elementSize & -elementSize; }
     // Where a page's first element starts: the header rounded up to the
     // element alignment. The page holds as many elements as fit after it.
@@ -168,8 +176,17 @@ protected:
     void ResetImpl();
     void ReleasePages();
     // Moves every page none of whose elements is in use to m_setAside, its
-    // elements off the free list.
-    void SetAsideEmptyPagesImpl(int elementSize, int pageSize);
+    // elements off the free list: a walk of the free list of at most `most`
+    // elements a call, begun when none is under way; true once it is done.
+    bool SetAsideEmptyPagesImpl(int elementSize, int pageSize, int most);
+    bool WalkUnderWay() const { return m_walk.taken != nullptr; }
+    // The walk's steps, each over at most `most` elements; the count gives
+    // the number left of `most`.
+    int CountWalkSlice(int pageSize, int most);
+    void SortWalkSlice(int elementSize, int pageSize, int most);
+    // Ends a walk whose elements are all sorted: the pages counted full go to
+    // m_setAside.
+    void SetAsideWalkPages(int elementSize, int pageSize);
     // Gives the memory of up to `most` pages of m_setAside back to the
     // system and moves them to m_sparePages; gives the bytes given back.
     size_t AdviseSetAsideImpl(int pageSize, int most);
@@ -183,6 +200,22 @@ protected:
     // given back yet: taken before those of m_sparePages.
     PageHeader* m_setAside = nullptr;
     void* m_freeList = nullptr;
+    // A walk of the free list that sets the empty pages aside, in slices
+    // across calls while the pool serves the program. It takes the whole
+    // free list off the pool (the pool then fills pages as when its list is
+    // empty), counts each page's elements on it, then gives back to the free
+    // list the elements of every page not all on it: a page whose elements
+    // were all free as the walk began and which no one could take since.
+    // What is freed meanwhile goes to the free list, its page kept.
+    struct FreeListWalk {
+        // The elements taken off the free list not yet sorted; null: no walk.
+        void* taken = nullptr;
+        // The next element to count; null once all are counted.
+        void* counting = nullptr;
+        // The elements of `taken` in each page, by the page's address.
+        std::unordered_map<uintptr_t, int> freeInPage;
+    };
+    FreeListWalk m_walk;
     int m_inUse = 0;
     int m_freeCount = 0;
 };
@@ -217,16 +250,22 @@ public:
     // given back to the system; gives the bytes given back.
     size_t GiveBackEmptyPages()
     {
-        SetAsideEmptyPagesImpl(ElementSizeV, PageSizeV);
+        // A walk under way is finished first: what was freed since it began
+        // is counted by the whole walk after.
+        if (WalkUnderWay())
+            SetAsideEmptyPagesImpl(ElementSizeV, PageSizeV, INT32_MAX);
+        SetAsideEmptyPagesImpl(ElementSizeV, PageSizeV, INT32_MAX);
         return AdviseSetAsideImpl(PageSizeV, INT32_MAX);
     }
-    // The same a few pages at a time: the first call sets the empty pages
-    // aside (a walk of the free list), and each gives up to `most` of them
-    // back; true once none is left.
+    // The same a few pages at a time: the first calls set the empty pages
+    // aside (a walk of the free list, kGiveBackWalkSlice elements a call),
+    // and each after gives up to `most` of them back; true once none is
+    // left.
     bool GiveBackSomePages(int most)
     {
-        if (m_setAside == nullptr)
-            SetAsideEmptyPagesImpl(ElementSizeV, PageSizeV);
+        if ((WalkUnderWay() || m_setAside == nullptr) &&
+            !SetAsideEmptyPagesImpl(ElementSizeV, PageSizeV, kGiveBackWalkSlice))
+            return false;
         AdviseSetAsideImpl(PageSizeV, most);
         return m_setAside == nullptr;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -540,6 +541,177 @@ TEST(MemoryManager, APoolGivesBackItsEmptyPagesAPageACall)
     EXPECT_EQ(pool.SparePageCount(), 2);
     EXPECT_EQ(pool.InUseCount(), kPerPage + 1);
     EXPECT_TRUE(pool.GiveBackSomePages(1)) << "nothing more is empty";
+}
+
+// A pool of 8-byte elements whose free list takes several give-back calls
+// to walk: kPages pages of elements all handed out, then the first kEmpty
+// pages' elements all freed and each later page's but its last, freed in an
+// order that mixes the pages on the free list. Each element in use holds its
+// own address, so that one handed out twice or given back to the system
+// shows.
+class SlicedGiveBack : public ::testing::Test {
+protected:
+    using Pool = CBucket<8, 131072, 0>;
+    static constexpr int kPerPage = Pool::kElementsPerPage;
+    static constexpr int kPages = 30;
+    static constexpr int kEmpty = 20;
+    static_assert(kEmpty * kPerPage > 3 * Pool::kGiveBackWalkSlice, "the walk takes several calls");
+
+    // Fills and frees a pool as above, entering its pages in `made`; gives
+    // the elements left in use.
+    static std::vector<void*> Fill(Pool& pool, std::set<uintptr_t>& made)
+    {
+        std::vector<void*> all;
+        for (int i = 0; i < kPages * kPerPage; ++i) {
+            all.push_back(pool.Alloc(false));
+            made.insert(PageOf(all.back()));
+        }
+        std::vector<void*> kept;
+        for (int stride = 0; stride < 7; ++stride) {
+            for (size_t i = stride; i < all.size(); i += 7) {
+                if (static_cast<int>(i / kPerPage) >= kEmpty && i % kPerPage == kPerPage - 1)
+                    kept.push_back(all[i]);
+                else
+                    pool.FreeOwn(all[i]);
+            }
+        }
+        return kept;
+    }
+    void SetUp() override
+    {
+        for (void* block : Fill(pool, pages))
+            Take(block);
+    }
+    static uintptr_t PageOf(const void* block) { return reinterpret_cast<uintptr_t>(block) & ~uintptr_t{131071}; }
+    void Take(void* block)
+    {
+        *static_cast<uintptr_t*>(block) = reinterpret_cast<uintptr_t>(block);
+        inUse.push_back(block);
+        pages.insert(PageOf(block));
+    }
+    void Allocate(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Take(pool.Alloc(false));
+    }
+    void FreeAt(size_t index)
+    {
+        pool.FreeOwn(inUse[index]);
+        inUse.erase(inUse.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    // Every element in use holds its own address and is handed out once;
+    // the counts agree with the free list.
+    void ExpectSound()
+    {
+        std::set<void*> distinct(inUse.begin(), inUse.end());
+        EXPECT_EQ(distinct.size(), inUse.size());
+        EXPECT_TRUE(std::all_of(inUse.begin(), inUse.end(), [](void* block) {
+            return *static_cast<uintptr_t*>(block) == reinterpret_cast<uintptr_t>(block);
+        }));
+        EXPECT_EQ(pool.InUseCount(), static_cast<int>(inUse.size()));
+        EXPECT_EQ(pool.ValidateFreeList(), pool.FreeCount());
+    }
+    // A give-back a page a call to its end; gives the number of calls.
+    int GiveBackToTheEnd()
+    {
+        int calls = 1;
+        while (!pool.GiveBackSomePages(1))
+            ++calls;
+        return calls;
+    }
+    // No element lost: with every one freed, each page the pool made is
+    // given back.
+    void ExpectEveryPageGivenBackOnceAllAreFree()
+    {
+        while (!inUse.empty())
+            FreeAt(inUse.size() - 1);
+        pool.GiveBackEmptyPages();
+        EXPECT_EQ(pool.FreeCount(), 0);
+        EXPECT_EQ(pool.ValidateFreeList(), 0);
+        EXPECT_EQ(pool.SparePageCount(), static_cast<int>(pages.size()));
+    }
+
+    Pool pool;
+    std::vector<void*> inUse;
+    std::set<uintptr_t> pages;
+};
+
+TEST_F(SlicedGiveBack, ManySmallCallsGiveBackWhatOneCallDoes)
+{
+    Pool whole;
+    std::set<uintptr_t> wholePages;
+    Fill(whole, wholePages);
+    EXPECT_EQ(whole.GiveBackEmptyPages(), kEmpty * (131072u - static_cast<size_t>(sysconf(_SC_PAGESIZE))));
+    EXPECT_GT(GiveBackToTheEnd(), kEmpty + 2) << "a page a call after a walk of several calls";
+    EXPECT_EQ(pool.SparePageCount(), whole.SparePageCount());
+    EXPECT_EQ(pool.FreeCount(), whole.FreeCount());
+    EXPECT_EQ(pool.FreeCount(), (kPages - kEmpty) * (kPerPage - 1));
+    ExpectSound();
+    GiveBackToTheEnd();
+    EXPECT_EQ(pool.SparePageCount(), kEmpty) << "nothing more is empty";
+    ExpectEveryPageGivenBackOnceAllAreFree();
+}
+
+// Between the calls the program takes elements (from new pages while the
+// walk holds the free list, from the list again after) and frees them,
+// among them the last in use of pages whose others were all free as the
+// walk began: those pages stay, their elements reused.
+TEST_F(SlicedGiveBack, AllocationsAndFreesBetweenCallsNeverShareOrLoseAnElement)
+{
+    bool done = false;
+    for (int call = 0; !done; ++call) {
+        done = pool.GiveBackSomePages(1);
+        Allocate(300);
+        FreeAt(static_cast<size_t>(call) % inUse.size());
+        FreeAt(inUse.size() - 1 - static_cast<size_t>(call) % 100);
+        ExpectSound();
+    }
+    EXPECT_EQ(pool.SparePageCount(), kEmpty) << "the pages empty as the walk began";
+    Allocate(kPerPage);
+    ExpectSound();
+    ExpectEveryPageGivenBackOnceAllAreFree();
+}
+
+// The whole give-back in the middle of a walk finishes it and sets aside
+// what was freed meanwhile too; a walk after finds nothing more.
+TEST_F(SlicedGiveBack, TheWholeGiveBackFinishesAWalkUnderWay)
+{
+    EXPECT_FALSE(pool.GiveBackSomePages(1));
+    EXPECT_EQ(pool.SparePageCount(), 0) << "the walk is under way";
+    ExpectSound();
+    Allocate(10);
+    // The last element in use of a page whose others were free as the walk
+    // began: a page the whole give-back finds empty.
+    FreeAt(0);
+    ExpectSound();
+    pool.GiveBackEmptyPages();
+    EXPECT_EQ(pool.SparePageCount(), kEmpty + 1);
+    EXPECT_EQ(pool.FreeCount(), (kPages - kEmpty - 1) * (kPerPage - 1) + Pool::kElementsPerPage - 10);
+    ExpectSound();
+    GiveBackToTheEnd();
+    EXPECT_EQ(pool.SparePageCount(), kEmpty + 1) << "nothing more is empty";
+    ExpectEveryPageGivenBackOnceAllAreFree();
+}
+
+// A reset in the middle of a walk forgets it with the pages: the pool
+// starts over on a new page, and its next give-back walks only that.
+TEST_F(SlicedGiveBack, AResetForgetsAWalkUnderWay)
+{
+    EXPECT_FALSE(pool.GiveBackSomePages(1));
+    pool.Reset();
+    EXPECT_EQ(pool.ValidateFreeList(), 0);
+    void* fresh = pool.Alloc(false);
+    EXPECT_EQ(pages.count(PageOf(fresh)), 0u);
+    EXPECT_EQ(pool.ValidateFreeList(), kPerPage - 1);
+    GiveBackToTheEnd();
+    EXPECT_EQ(pool.SparePageCount(), 0) << "its one page is in use";
+    pool.FreeOwn(fresh);
+    GiveBackToTheEnd();
+    EXPECT_EQ(pool.SparePageCount(), 1);
+    // The pages forgotten are the test's to free.
+    for (uintptr_t page : pages)
+        free(reinterpret_cast<void*>(page));
+    inUse.clear();
 }
 
 #if defined(__SANITIZE_ADDRESS__)
