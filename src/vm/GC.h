@@ -38,8 +38,8 @@
 //   are marked again before the sweep (what joins the set meanwhile comes
 //   through the barrier); objects made after the marking ends count as
 //   marked. Every stage of a collection stops at the tick's deadline (once
-//   the tick has done the work it owes for the game's allocation, and while
-//   it owes, at the tick's cap, GCTick.cpp) and
+//   the tick has done the work it owes for the game's allocation, and but
+//   for a collection finished whole, GCTick.cpp) and
 //   resumes at the next tick: the clearing of the bitmaps (and their growth
 //   to a grown table) that opens it, the walk of the remembered set, the marking,
 //   the second marking of the roots (queued again at each tick until the
@@ -129,8 +129,8 @@ void GC_SetEnabled(bool enabled);
 // slices, however many ticks pass. `work`: the units of work (about one
 // object, value or table entry visited each) a tick may do besides, whatever
 // it owes; 0 leaves the time alone to bound it. Set, it makes what each tick
-// does independent of the machine's speed and load (but for the tick's cap
-// on what it owes, and the share of the dispose methods waiting that a tick
+// does independent of the machine's speed and load (but for a collection
+// finished whole, and the share of the dispose methods waiting that a tick
 // runs whatever its allowance). The defaults stand at start; the program
 // takes the budget from FARVANE_GC_TICK_BUDGET_US when it is set.
 struct GCTickPace {

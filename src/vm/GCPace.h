@@ -11,7 +11,6 @@
 // X(type, name, value): each field of the record.
 #define GC_PACE_FIELDS(X)                                                                                              \
     X(int64_t, tickBudget, 500)                                                                                        \
-    X(int64_t, tickCap, 80000)                                                                                         \
     X(int32_t, unitsPerBatch, 1024)                                                                                    \
     X(int32_t, ticksBeforeWhole, 4)                                                                                    \
     X(int64_t, wholeAfterObjects, 16384)                                                                               \
@@ -29,6 +28,7 @@
     X(int32_t, noMemberUnits, 4)                                                                                       \
     X(int32_t, disposeTicks, 4)                                                                                        \
     X(int32_t, callUnits, 64)                                                                                          \
+    X(int64_t, disposeTimeCap, 45000)                                                                                  \
     X(int32_t, giveBackTicks, 60)                                                                                      \
     X(int64_t, giveBackSlice, 10000)                                                                                   \
     X(int32_t, wholeAfterQuietTicks, 200)

@@ -109,8 +109,6 @@ struct MarkWindow {
     // within a few ticks (GCTick.cpp).
     bool forGoal = false;
     bool followUp = false;
-    // What its ticks owed and their cap left unpaid, owed by the next tick.
-    int64_t carried = 0;
 };
 
 // The heap goal (GCTick.cpp): once the heap's big blocks or the object table
@@ -301,7 +299,7 @@ struct DisposeQueue {
     uint64_t taken = 0;
     uint64_t followUpAt = 0;
     int32_t followUpGeneration = -1;
-    // The methods a tick runs at least, within its cap (GCSweep.cpp), set
+    // The methods a tick runs at least, within kGCPace.disposeTimeCap, set
     // as each batch comes.
     int32_t perTick = 0;
 
@@ -472,12 +470,9 @@ struct GCState {
     PromotionWalk promotion;
 
     // Units of work the current GC_Tick may still do, and those it must
-    // still do before its deadline counts (GCTick.cpp); and the main
-    // thread's CPU time (GCTick_ThreadCpu) past which it stops even owing
-    // (-1 outside a tick: a collection asked for whole runs to its end).
+    // still do before its deadline counts (GCTick.cpp).
     int64_t workLeft = 0;
     int64_t workOwed = 0;
-    int64_t tickCap = -1;
 
     // Made on first use and never destroyed: a test or a game may end the
     // process with the thread still parked (GCThread.cpp).
@@ -546,10 +541,10 @@ inline int64_t GCTick_Now()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The main thread's CPU time in microseconds: a tick's cap is counted in
-// it, so that a loaded machine, which stretches the tick's wall time, does
-// not leave the collection or the dispose methods behind the game. A
-// system call: read after a batch of work, not after each unit.
+// The main thread's CPU time in microseconds: what the dispose methods of a
+// tick may take is counted in it, so that a loaded machine, which stretches
+// their wall time, does not leave the game behind methods it keeps up with
+// on a quiet one. A system call: read after each method, not more often.
 inline int64_t GCTick_ThreadCpu()
 {
     timespec now{};
@@ -557,36 +552,20 @@ inline int64_t GCTick_ThreadCpu()
     return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-// True once the tick under way has taken its cap and a give-back slice of
-// the main thread's CPU (`cpu`, read by the caller): it gives no more of
-// the memory it holds back, so that the collector's own work in a tick
-// stays under 100 ms. Never outside a tick.
-inline bool GCTick_Ended(int64_t cpu)
-{
-    return GC.tickCap >= 0 && cpu >= GC.tickCap + kGCPace.giveBackSlice;
-}
-
 // True while a tick with this deadline (-1: none) may go on working: it has
-// none, or its time is left, or it still owes work for the game's
-// allocation and has not reached its cap.
+// none, it still owes work for the game's allocation, or its time is left.
 inline bool GCTick_MayGoOn(int64_t deadline)
 {
-    if (deadline < 0)
-        return true;
-    if (GC.workOwed <= 0)
-        return GCTick_Now() < deadline;
-    return GC.tickCap < 0 || GCTick_ThreadCpu() < GC.tickCap;
+    return deadline < 0 || GC.workOwed > 0 || GCTick_Now() < deadline;
 }
 
 // A clock for a stage that may stop at a deadline (-1: none) and go on in a
 // later tick. Each call charges the units of work done since the last one
-// (about one object, value or table entry visited each) to the collection
-// and to what the tick owes for the game's allocation (GC.workOwed); the
-// clock is read once `first` units were charged, then each time `every`
-// more were: the stage stops at the deadline once the tick owes nothing,
-// at the tick's cap while it still owes (read sixteen times less often,
-// that cap a few milliseconds off at most), and once the tick's work
-// allowance is spent.
+// (about one object, value or table entry visited each) to the collection;
+// the deadline counts only once the tick has paid what it owes for the
+// game's allocation (GC.workOwed), and then the clock is read once `first`
+// units were charged, then each time `every` more were; the stage stops too
+// once the tick's work allowance is spent.
 struct SliceClock {
     int64_t deadline;
     int32_t every;
@@ -608,13 +587,13 @@ struct SliceClock {
         if (GC.workLeft < 0)
             return true;
         GC.workOwed -= units;
+        if (GC.workOwed > 0)
+            return false;
         count += units;
-        // While the tick owes, the cap's clock (a system call) is read
-        // sixteen times less often.
-        if (count < (GC.workOwed > 0 ? 16 * every : every))
+        if (count < every)
             return false;
         count = 0;
-        return !GCTick_MayGoOn(deadline);
+        return GCTick_Now() >= deadline;
     }
 };
 
@@ -714,8 +693,8 @@ bool GCSweep_FindDisposeMethods(int64_t deadline);
 bool GCSweep_QueueDisposing(int64_t deadline);
 // Runs the dispose methods waiting, oldest first: at least one, then the
 // queue's perTick, then more while the tick still owes work or until the
-// deadline passes (all of them with -1), none once they have taken half
-// kGCPace.tickCap of the main thread's CPU. Each object's method is
+// deadline passes (all of them with -1), none once they have taken
+// kGCPace.disposeTimeCap of the main thread's CPU. Each object's method is
 // looked up at its turn
 // and called at once, the object marked disposed before the call (one whose
 // member is no longer callable is marked too, and freed by the next

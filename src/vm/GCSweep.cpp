@@ -154,7 +154,7 @@ bool GCSweep_QueueDisposing(int64_t deadline)
         ++queue.queued;
     }
     // A tick runs at least a kGCPace.disposeTicks-th of what waits once a
-    // batch comes (docs/collector.md), within the tick's cap.
+    // batch comes (docs/collector.md), within kGCPace.disposeTimeCap.
     queue.perTick = (queue.Waiting() + kGCPace.disposeTicks - 1) / kGCPace.disposeTicks;
     return true;
 }
@@ -224,13 +224,12 @@ void CallDisposeMethod(NBObjectBase* object, ScriptValue* method)
 }
 
 // True when the dispose methods stop for this tick, `ran` of them run since
-// the main thread's CPU time read `cpuStart`: once they have taken half the
-// tick's cap of it, or past their share once the tick neither owes work
-// nor has time left. Not at the tick's end: a collection owed whole takes
-// the tick's cap tick after tick, and the methods would wait for it.
+// the main thread's CPU time read `cpuStart`: once they have taken
+// kGCPace.disposeTimeCap of it, or past their share once the tick neither
+// owes work nor has time left.
 bool MethodsStop(int64_t cpuStart, int64_t deadline, int32_t ran)
 {
-    return GCTick_ThreadCpu() - cpuStart >= kGCPace.tickCap / 2 ||
+    return GCTick_ThreadCpu() - cpuStart >= kGCPace.disposeTimeCap ||
            (ran >= GC.disposeQueue.perTick && !GCTick_MayGoOn(deadline));
 }
 

@@ -284,10 +284,9 @@ bool RunStages(int64_t start, int64_t deadline)
 }
 
 // A slice of the give-back under way, of kGCPace.giveBackSlice
-// microseconds and ending by the tick's end (at least one step of it):
-// deleting a million free objects and returning their slots and pages took
-// seconds in one tick. Once it is done, what is in use then is the new
-// peak.
+// microseconds: deleting a million free objects and returning their slots
+// and pages took seconds in one tick. Once it is done, what is in use then
+// is the new peak.
 void GiveBackSlice()
 {
     GiveBack& back = GC.giveBack;
@@ -308,7 +307,7 @@ void GiveBackSlice()
             GC.shrunkTicks = 0;
             return;
         }
-    } while (GCTick_Now() < deadline && !GCTick_Ended(GCTick_ThreadCpu()));
+    } while (GCTick_Now() < deadline);
 }
 
 // Gives memory the program freed back to the system (the free objects and
@@ -354,23 +353,20 @@ void GiveBackWhenShrunk(int64_t heap)
 // The tick's debt to the collection under way, for what the game allocated
 // since the tick before (madeObjects, madeBytes): counts the tick in the
 // collection, sets the work it owes and its work allowance, and returns its
-// deadline. What it owes is paid past the deadline, up to the tick's cap
-// (kGCPace.tickCap): what the cap leaves is owed by the next tick.
+// deadline (-1 when the backstop finishes the collection whole).
 int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
 {
     const int64_t wholeAfterObjects = WholeAfterObjects();
     const int64_t wholeAfterBytes = WholeAfterBytes();
-    // Past its ticks of slices, a collection may be owed whole or run late,
-    // as the game's allocation since it opened says; a due one is owed whole
-    // once the big blocks have grown past the goal. Owed whole, it is
-    // finished at the cap's pace, a tick of at most kGCPace.tickCap each:
-    // in one tick, a live set of millions took a second.
+    // Past its ticks of slices, a collection may be finished whole or run
+    // late, as the game's allocation since it opened says; a due one is
+    // finished whole once the big blocks have grown past the goal.
     const bool slicesSpent = ++GC.window.ticks > kGCPace.ticksBeforeWhole && GC.paced;
     const bool due = GC.window.forGoal || GC.window.followUp;
     const bool whole =
         (slicesSpent && (GC.window.madeObjects >= wholeAfterObjects || GC.window.madeBytes >= wholeAfterBytes)) ||
         (GC.paced && due && HeapBytes() >= GC.goal.heapBytes + kGCPace.wholePastGoal);
-    const int64_t deadline = start + GC.pace.budget;
+    const int64_t deadline = whole ? -1 : start + GC.pace.budget;
     GC.workLeft = GC.pace.work <= 0 ? INT64_MAX : GC.pace.work;
     const DebtRates rates = Rates();
     GC.debtPerObject = GC.paced ? kGCPace.debtMargin * rates.perObject : 0.0;
@@ -401,11 +397,6 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
         slicesSpent && (2 * GC.window.madeObjects >= wholeAfterObjects || 2 * GC.window.madeBytes >= wholeAfterBytes);
     if (runsLate || (owesShares && GC.window.ticks > dueTicks))
         owed = std::max(owed, share * ++GC.window.lateTicks);
-    // What the ticks before left unpaid at their cap, and, for a backstop,
-    // the whole collection: owed at the cap's pace until it is done.
-    owed += static_cast<double>(GC.window.carried);
-    if (whole)
-        owed = static_cast<double>(INT64_MAX / 2);
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     return deadline;
 }
@@ -450,18 +441,6 @@ void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t 
         NoteRate();
 }
 
-// What the tick owed and its cap left unpaid goes to the next tick, while
-// the collection is open: at most the collection's expected work.
-void CarryDebt()
-{
-    if (GC.phase == CollectionPhase::Idle || GC.workOwed <= 0) {
-        GC.window.carried = 0;
-        return;
-    }
-    const double expected = Rates().perObject * static_cast<double>(GC.window.tableCount);
-    GC.window.carried = static_cast<int64_t>(std::min(static_cast<double>(GC.workOwed), expected));
-}
-
 }  // namespace
 
 void GC_Tick()
@@ -494,12 +473,9 @@ void GC_Tick()
             GC.threadFreedAtTick = GCThread_Record().bigBlockBytesFreed.load(std::memory_order_relaxed);
             GC.ownGrowth = 0;
             GiveBackWhenShrunk(heap);
-            GC.tickCap = -1;
         }
     } tickEnd{freedAtStart};
-    GC.tickCap = GCTick_ThreadCpu() + kGCPace.tickCap;
     TickCollection(start, added, madeObjects, madeBytes);
-    CarryDebt();
     // The dispose methods waiting run after the collection's work, whatever
     // stage it is in: they are the game's code, in slices within the
     // budget, and the collections go on meanwhile.
