@@ -2397,9 +2397,11 @@ TEST_F(GCTest, PacedTicksOweForTheBigBlocksTheGameAllocates)
 // disposable objects, which are promoted to generation 2, and then drops
 // them while it makes a few objects a tick: the table is past its goal, so
 // the next collection is of every generation; it queues their dispose
-// methods, which run within four ticks while a young collection goes on,
-// and the follow-up that opens once that one has ended frees them (some 50
-// to 70 ticks in all, as the order of the tests leaves the rates).
+// methods, which run within some ticks while a young collection goes on (a
+// quarter of them a tick, within 45 ms of CPU: some fifteen ticks under the
+// sanitizers), and the follow-up that opens once that one has ended frees
+// them (some 50 to 90 ticks in all, as the order of the tests and the
+// machine's load leave the rates).
 TEST_F(GCTest, GarbageOfAnOlderGenerationIsDisposedAndFreedOnceTheTableReachesItsGoal)
 {
     constexpr int kDropped = 70000;
@@ -2417,7 +2419,7 @@ TEST_F(GCTest, GarbageOfAnOlderGenerationIsDisposedAndFreedOnceTheTableReachesIt
         ASSERT_EQ(GC_NextGeneration(), 0);
         GlobalObject->AddMemberReal("old", 0, 0);
         int ticks = 0;
-        for (; ticks < 100 && (g_dispose.calls < kDropped || ObjectTable.count > 1000); ++ticks) {
+        for (; ticks < 150 && (g_dispose.calls < kDropped || ObjectTable.count > 1000); ++ticks) {
             for (int i = 0; i < 20; ++i)
                 NewObject();
             GC_Tick();
