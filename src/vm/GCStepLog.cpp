@@ -5,7 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+
+#include "vm/GCState.h"
 
 namespace {
 
@@ -31,16 +32,9 @@ std::FILE* LogFile()
     return Log.file;
 }
 
-int64_t ThreadCpuMicroseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
 }  // namespace
 
-GCStepLogTick::GCStepLogTick() : m_start(LogFile() != nullptr ? ThreadCpuMicroseconds() : 0)
+GCStepLogTick::GCStepLogTick() : m_start(LogFile() != nullptr ? GCTick_ThreadCpu() : 0)
 {
     if (Log.file == nullptr)
         return;
@@ -52,17 +46,17 @@ GCStepLogTick::~GCStepLogTick()
 {
     if (Log.file == nullptr)
         return;
-    const int64_t spent = ThreadCpuMicroseconds() - m_start;
+    const int64_t spent = GCTick_ThreadCpu() - m_start;
     std::fprintf(Log.file, "%lld %lld %lld\n", static_cast<long long>(spent - Log.methodMicroseconds),
                  static_cast<long long>(Log.methods), static_cast<long long>(Log.methodMicroseconds));
 }
 
-GCStepLogMethod::GCStepLogMethod() : m_start(Log.file != nullptr ? ThreadCpuMicroseconds() : 0) {}
+GCStepLogMethod::GCStepLogMethod() : m_start(Log.file != nullptr ? GCTick_ThreadCpu() : 0) {}
 
 GCStepLogMethod::~GCStepLogMethod()
 {
     if (Log.file == nullptr)
         return;
     ++Log.methods;
-    Log.methodMicroseconds += ThreadCpuMicroseconds() - m_start;
+    Log.methodMicroseconds += GCTick_ThreadCpu() - m_start;
 }
