@@ -298,6 +298,13 @@ bool GC_AddShutdownHook(GCShutdownHook hook);
 // list, and for an array the objects it holds (nested arrays too); other
 // values do nothing.
 void GC_PushValueObject(const ScriptValue* value, GCGeneration* record);
+// Marks the object of an object or accessor value in the marking under way:
+// queued for it unless it is marked already or older than the generations
+// marked; other values do nothing. Every member, slot and array element the
+// marking reads goes through here. The data structures need no mark pass of
+// their own: their cells are roots, handed over through GC_PushValueObject
+// by their root visitor, for a collection and a full mark alike.
+void GC_MarkValueObject(const ScriptValue* value);
 
 // The step's share of the collector's work, on the main thread; nothing
 // while collection is off. A tick moves the collection under way on (or

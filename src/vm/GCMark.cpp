@@ -34,12 +34,14 @@ void DropArrayScans()
         ReleaseArrayHold(GC.mark.arrayScans.Pop().record);
 }
 
+// A member, a slot, an array element or a captured value: its object
+// through GC_MarkValueObject, an array record walked unless walked already.
 void PushValue(const ScriptValue& value)
 {
     switch (value.Kind()) {
     case KIND_OBJECT:
     case KIND_ACCESSOR:
-        GCMark_PushObject(value.obj);
+        GC_MarkValueObject(&value);
         break;
     case KIND_ARRAY:
         if (value.arr != nullptr && value.arr->gcMarkEpoch != GC.hot.epoch)
@@ -187,6 +189,12 @@ void GCMark_PushObject(NBObjectBase* object)
     if (object == nullptr || object->m_markEpoch == GC.hot.epoch || object->m_generation > GC.mark.limit)
         return;
     GCMark_PushAdmitted(object);
+}
+
+void GC_MarkValueObject(const ScriptValue* value)
+{
+    if (value->Kind() == KIND_OBJECT || value->Kind() == KIND_ACCESSOR)
+        GCMark_PushObject(value->obj);
 }
 
 bool GCMark_Drain(SliceClock& clock)
