@@ -285,8 +285,9 @@ bool RunStages(int64_t start, int64_t deadline)
 
 // A slice of the give-back under way, of kGCPace.giveBackSlice
 // microseconds: deleting a million free objects and returning their slots
-// and pages took seconds in one tick. Once it is done, what is in use then
-// is the new peak.
+// and pages took seconds in one tick. The C allocator's trim comes last, on
+// a thread of its own (it has no slices). Once it is asked for, what is in
+// use then is the new peak.
 void GiveBackSlice()
 {
     GiveBack& back = GC.giveBack;
@@ -298,6 +299,9 @@ void GiveBackSlice()
             NBObjectBase::ReleaseSlots(back.slots, kGCPace.unitsPerBatch);
         } else if (back.part < 0) {
             back.part = MemberSlotPool.GiveBackSomePages(1) ? 0 : -1;
+        } else if (back.part == MemoryManager_GiveBackParts() - 1) {
+            MemoryManager_TrimInBackground();
+            ++back.part;
         } else if (back.part < MemoryManager_GiveBackParts()) {
             back.part += MemoryManager_GiveBackPart(back.part, 1) ? 1 : 0;
         } else {

@@ -31,6 +31,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -987,6 +989,26 @@ bool MemoryManager_GiveBackPart(int part, int pages)
     std::apply([&](auto&... pool) { ((done = index++ == part ? pool.GiveBackSomePages(pages) : done), ...); },
                p.classes.pools);
     return done;
+}
+
+// malloc_trim walks every free block of the allocator with the allocator's
+// own lock held, 40-240 ms after a large drop (a step's whole time), and has
+// no form in slices; it takes none of the manager's locks. On the collector
+// thread it would hold up the batch a collection waits for.
+void MemoryManager_TrimInBackground()
+{
+    static std::atomic<bool> trimming{false};
+    if (trimming.exchange(true))
+        return;
+    try {
+        std::thread([] {
+            malloc_trim(0);
+            trimming.store(false);
+        }).detach();
+    } catch (const std::system_error&) {
+        malloc_trim(0);
+        trimming.store(false);
+    }
 }
 
 size_t MemoryManager_GiveBack()

@@ -79,6 +79,9 @@ size_t MemoryManager_GiveBack();
 // true once the part is done.
 int MemoryManager_GiveBackParts();
 bool MemoryManager_GiveBackPart(int part, int pages);
+// The last of those parts, the C allocator's free pages, on a thread of its
+// own, and returns at once; does nothing while the one before still runs.
+void MemoryManager_TrimInBackground();
 
 // A failed allocation is handed, as "Memory allocation failed: ..." with the
 // fatal flag, to the services' report (VmServices.h), which the start-up

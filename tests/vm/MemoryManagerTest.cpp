@@ -442,6 +442,37 @@ TEST(MemoryManager, ThreadsTakeAndGiveBackBlocksTogether)
     MemFree(block);
 }
 
+TEST(MemoryManager, TheTrimOnAThreadOfItsOwnRunsBesideTheThreadsAllocating)
+{
+    // The give-back's last part runs on a thread of its own while the game
+    // goes on allocating and freeing, big blocks (the C allocator's) and
+    // small (the pools'): asked again while one runs, it does nothing.
+    MemoryManager_Init();
+    std::vector<void*> held;
+    for (int round = 0; round < 50; ++round) {
+        for (int i = 0; i < 200; ++i) {
+            const size_t size = i % 2 == 0 ? 24 : 4096 + 64 * static_cast<size_t>(i);
+            void* block = MEM_ALLOC_CLEAR(size);
+            static_cast<char*>(block)[size - 1] = static_cast<char>(i);
+            held.push_back(block);
+        }
+        std::vector<void*> kept;
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (i % 2 == 0)
+                MemFree(held[i]);
+            else
+                kept.push_back(held[i]);
+        }
+        held.swap(kept);
+        MemoryManager_TrimInBackground();
+    }
+    for (void* block : held)
+        MemFree(block);
+    void* block = MEM_ALLOC(16);
+    EXPECT_TRUE(MemIsManaged(block));
+    MemFree(block);
+}
+
 TEST(MemoryManager, BlocksCachedByAThreadGoBackToTheirPoolWhenTheThreadEnds)
 {
     // Blocks made on this thread and given back on another wait in that
