@@ -1988,7 +1988,11 @@ TEST_F(GCTest, AnArrayMovedWhileAMarkingSpansTicksKeepsWhatItHolds)
 
         GC_SetPace({.budget = 0, .work = 200});
         GC_SetNextGeneration(generation);
-        GC_Tick();
+        // The first ticks may clear the mark bits a larger table left (a
+        // test run before this one) before the marking opens its epoch.
+        const uint32_t epochBefore = GC_Facts().epoch;
+        for (int tick = 0; tick < 100 && GC_Facts().epoch == epochBefore; ++tick)
+            GC_Tick();
         ASSERT_TRUE(GC_CollectionInProgress());
         ASSERT_EQ(GlobalObject->m_markEpoch, GC_Facts().epoch) << "the global object is marked";
         ASSERT_NE(last->m_markEpoch, GC_Facts().epoch) << "the holder is not marked yet";
