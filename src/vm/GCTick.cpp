@@ -299,9 +299,6 @@ void GiveBackSlice()
             NBObjectBase::ReleaseSlots(back.slots, kGCPace.unitsPerBatch);
         } else if (back.part < 0) {
             back.part = MemberSlotPool.GiveBackSomePages(1) ? 0 : -1;
-        } else if (back.part == MemoryManager_GiveBackParts() - 1) {
-            MemoryManager_TrimInBackground();
-            ++back.part;
         } else if (back.part < MemoryManager_GiveBackParts()) {
             back.part += MemoryManager_GiveBackPart(back.part, 1) ? 1 : 0;
         } else {

@@ -967,35 +967,13 @@ uint64_t MemoryManager_ThreadBigBlockBytesFreed()
     return t_bigBlockBytesFreed;
 }
 
-int MemoryManager_GiveBackParts()
-{
-    return kSizeClassCount + 2;
-}
-
-bool MemoryManager_GiveBackPart(int part, int pages)
-{
-    if (part == kSizeClassCount + 1) {
-        malloc_trim(0);
-        return true;
-    }
-    ManagerGuard guard(ManagerLock());
-    if (!g_poolsSetUp || part < 0 || part > kSizeClassCount)
-        return true;
-    ManagerPools& p = Pools();
-    if (part == kSizeClassCount)
-        return p.pool16384.GiveBackSomePages(pages);
-    bool done = true;
-    int index = 0;
-    std::apply([&](auto&... pool) { ((done = index++ == part ? pool.GiveBackSomePages(pages) : done), ...); },
-               p.classes.pools);
-    return done;
-}
+namespace {
 
 // malloc_trim walks every free block of the allocator with the allocator's
 // own lock held, 40-240 ms after a large drop (a step's whole time), and has
 // no form in slices; it takes none of the manager's locks. On the collector
 // thread it would hold up the batch a collection waits for.
-void MemoryManager_TrimInBackground()
+void TrimInBackground()
 {
     static std::atomic<bool> trimming{false};
     if (trimming.exchange(true))
@@ -1009,6 +987,32 @@ void MemoryManager_TrimInBackground()
         malloc_trim(0);
         trimming.store(false);
     }
+}
+
+}  // namespace
+
+int MemoryManager_GiveBackParts()
+{
+    return kSizeClassCount + 2;
+}
+
+bool MemoryManager_GiveBackPart(int part, int pages)
+{
+    if (part == kSizeClassCount + 1) {
+        TrimInBackground();
+        return true;
+    }
+    ManagerGuard guard(ManagerLock());
+    if (!g_poolsSetUp || part < 0 || part > kSizeClassCount)
+        return true;
+    ManagerPools& p = Pools();
+    if (part == kSizeClassCount)
+        return p.pool16384.GiveBackSomePages(pages);
+    bool done = true;
+    int index = 0;
+    std::apply([&](auto&... pool) { ((done = index++ == part ? pool.GiveBackSomePages(pages) : done), ...); },
+               p.classes.pools);
+    return done;
 }
 
 size_t MemoryManager_GiveBack()

@@ -76,12 +76,11 @@ size_t MemoryManager_GiveBack();
 // gives it back over some steps rather than in one: part i of
 // MemoryManager_GiveBackParts() (each pool, then the C allocator's free
 // pages last), up to `pages` of a pool's pages a call (GiveBackSomePages);
-// true once the part is done.
+// true once the part is done. The last part runs on a thread of its own and
+// returns at once; asked for while the one before still runs, it does
+// nothing.
 int MemoryManager_GiveBackParts();
 bool MemoryManager_GiveBackPart(int part, int pages);
-// The last of those parts, the C allocator's free pages, on a thread of its
-// own, and returns at once; does nothing while the one before still runs.
-void MemoryManager_TrimInBackground();
 
 // A failed allocation is handed, as "Memory allocation failed: ..." with the
 // fatal flag, to the services' report (VmServices.h), which the start-up

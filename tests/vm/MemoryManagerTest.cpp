@@ -464,7 +464,7 @@ TEST(MemoryManager, TheTrimOnAThreadOfItsOwnRunsBesideTheThreadsAllocating)
                 kept.push_back(held[i]);
         }
         held.swap(kept);
-        MemoryManager_TrimInBackground();
+        MemoryManager_GiveBackPart(MemoryManager_GiveBackParts() - 1, 1);
     }
     for (void* block : held)
         MemFree(block);
