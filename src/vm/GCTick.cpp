@@ -92,7 +92,10 @@ DebtRates Rates()
 // last, once its batch is back (waiting for it: the collection about to
 // open would wait for it anyway). Its dispose methods' objects, which it
 // kept, would count as survivors: then its follow-up, which frees them,
-// measures the big blocks instead.
+// sets the goal, and it only raises it. A goal below what a collection of
+// every generation left had every collection for it finished whole until a
+// follow-up came, which, in a game whose methods fill the ticks' time, is
+// some hundred collections later.
 void UpdateGoal()
 {
     HeapGoal& goal = GC.goal;
@@ -103,10 +106,9 @@ void UpdateGoal()
     goal.objects = std::max(kGCPace.objectGoalFloor,
                             static_cast<int32_t>(std::min<int64_t>(
                                 INT32_MAX, kGCPace.goalMultiple * GC.tracedLive[GC_GENERATION_COUNT - 1])));
-    if (!goal.keptByDispose) {
-        const int64_t survived = std::max<int64_t>(0, goal.heapAtOpen - goal.freed - goal.keptByQueue);
-        goal.heapBytes = std::max(kGCPace.heapGoalFloor, kGCPace.goalMultiple * survived);
-    }
+    const int64_t survived = std::max<int64_t>(0, goal.heapAtOpen - goal.freed - goal.keptByQueue);
+    const int64_t measured = std::max(kGCPace.heapGoalFloor, kGCPace.goalMultiple * survived);
+    goal.heapBytes = goal.keptByDispose ? std::max(goal.heapBytes, measured) : measured;
 }
 
 // Where the turnover counts from: a collection of every generation opening,
@@ -232,8 +234,14 @@ void NoteEnd(int32_t generation)
         GC.goal.keptByQueue = GC.mark.keptArrayBytes;
     }
     if (disposed && !GC.window.followUp) {
+        // A follow-up asked for already keeps its mark. Moved on by each
+        // collection that queued more while the methods ran, it never came
+        // in a game whose methods fill the ticks' time: nothing measured the
+        // heap again, and every collection for its stale goal was finished
+        // whole.
         DisposeQueue& queue = GC.disposeQueue;
-        queue.followUpAt = queue.queued;
+        if (queue.followUpGeneration < 0)
+            queue.followUpAt = queue.queued;
         queue.followUpGeneration = std::max(queue.followUpGeneration, generation);
     }
 }

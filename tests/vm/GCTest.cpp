@@ -2435,6 +2435,46 @@ TEST_F(GCTest, GarbageOfAnOlderGenerationIsDisposedAndFreedOnceTheTableReachesIt
     }
 }
 
+// A collection that queued dispose methods has a follow-up once they have
+// run, however many collections end meanwhile and queue more: the follow-up
+// is what measures the heap for its goal. Here each tick drops 40 objects
+// whose methods take 50 us each, and a collection ends nearly every tick; a
+// tick runs a quarter of the queue, so the methods of the latest collection
+// are always some ticks behind. Counted from each collection's end, the
+// follow-up never came.
+void SlowDisposeRoutine(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args)
+{
+    const int64_t until = GCTick_Now() + 50;
+    while (GCTick_Now() < until) {
+    }
+    DisposeRoutine(result, self, other, argCount, args);
+}
+
+TEST_F(GCTest, AFollowUpComesOnceItsMethodsHaveRunThoughLaterCollectionsQueueMore)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        Restart(threaded);
+        GC_SetPace({.budget = 2000});
+        GC_SetPaced(true);
+        GC_Tick();
+        g_dispose = {};
+        auto* method = new CScriptRef(0, KIND_UNSET);
+        method->m_nativeRoutine = SlowDisposeRoutine;
+        GlobalObject->AddMemberObject("method", method, 0);
+        int ticks = 0;
+        for (; ticks < 300 && !GC.window.followUp; ++ticks) {
+            for (int i = 0; i < 40; ++i)
+                NewObject()->AddMemberObject("dispose", method, 6);
+            GC_Tick();
+        }
+        EXPECT_TRUE(GC.window.followUp) << "no follow-up in " << ticks << " ticks, " << g_dispose.calls
+                                        << " methods run";
+        GC_SetPaced(false);
+        GC_SetPace({.budget = kWholeCollectionBudget});
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The interpreter's frames
 
