@@ -219,6 +219,8 @@ void GC_AddToRememberedSet(int32_t generation, NBObjectBase* object);
 // A new object entered at its table index: generation 0's slot range widened
 // to cover it, and a promotion walk under way leaves it young.
 void GC_NoteNewObject(NBObjectBase* object);
+// An object left table entry `index` (ObjectTable_Remove).
+void GC_NoteObjectRemoved(int32_t index);
 
 // Records that `holder` now refers to `target`: when collection is on, both
 // are given and the target is younger, the target joins its generation's

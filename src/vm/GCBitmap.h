@@ -39,6 +39,9 @@ struct GCBitmap {
             dirtyEnd = word + 1;
     }
 
+    // Clears a covered slot's bit.
+    void Clear(int32_t index) { Word(index >> 5) &= ~(1u << (index & 31)); }
+
     bool Test(int32_t index) { return (Word(index >> 5) & (1u << (index & 31))) != 0; }
 
     // Sets a covered slot's bit; false when it was already set.

@@ -171,6 +171,19 @@ void GC_NoteSlot(int32_t generation, int32_t index)
     GC.generations[generation].NoteSlot(index);
 }
 
+void GC_NoteObjectRemoved(int32_t index)
+{
+    // A marked object that leaves the table while a collection marks or
+    // searches (a call's locals object, which the interpreter frees itself)
+    // would leave its bit set over an empty entry. The search stops once it
+    // has seen as many objects as the table held, and counted that bit:
+    // it stopped short of the range's last objects, which waited,
+    // unreachable, for a collection of every generation some hundreds of
+    // steps later, their dispose methods with them.
+    if ((GC.phase == CollectionPhase::Marking || GC.phase == CollectionPhase::Searching) && index < GC.mark.bitCount)
+        GC.mark.bitmap.Clear(index);
+}
+
 void GC_NoteNewObject(NBObjectBase* object)
 {
     GC.generations[0].NoteSlot(object->m_tableIndex);

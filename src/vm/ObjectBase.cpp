@@ -584,6 +584,8 @@ void ObjectTable_Remove(NBObjectBase* object)
     table.entries[index] = nullptr;
     MarkFree(table, index);
     --table.count;
+    if (GC_Enabled())
+        GC_NoteObjectRemoved(index);
     if (index < table.searchStart)
         table.searchStart = index;
     if (table.count == 0)

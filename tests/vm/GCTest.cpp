@@ -2008,6 +2008,53 @@ TEST_F(GCTest, AnArrayMovedWhileAMarkingSpansTicksKeepsWhatItHolds)
     }
 }
 
+// A marked object that leaves the table while a marking spans ticks (a
+// call's locals object, which the interpreter frees itself) must not count
+// in the search that follows, which stops once it has seen as many objects
+// as the table held: counted, it stopped the search short of the range's
+// last object, garbage alone in the last word of the bitmap, which then
+// waited for a later collection, its dispose method with it.
+TEST_F(GCTest, AnObjectFreedWhileAMarkingSpansTicksLeavesTheSearchToTheRangesEnd)
+{
+    for (int32_t generation : {0, 3}) {
+        SCOPED_TRACE(generation);
+        TearDown();
+        SetUp();
+        NBObjectBase* freed = NewObject();
+        GlobalObject->AddMemberObject("freed", freed, 0);
+        // A long chain, so that the marking spans ticks; its last link made
+        // leaves the next entry the first of a bitmap word.
+        NBObjectBase* head = NewObject();
+        NBObjectBase* last = nullptr;
+        for (int links = 0; links < 3000 || (last->m_tableIndex + 1) % 32 != 0; ++links) {
+            last = NewObject();
+            last->AddMemberObject("next", head, 0);
+            head = last;
+        }
+        // Marked first, it holds the chain that the marking then follows.
+        freed->AddMemberObject("chain", head, 0);
+        NBObjectBase* garbage = NewObject();
+        ASSERT_EQ(garbage->m_tableIndex % 32, 0);
+
+        GC_SetPaced(false);
+        GC_SetPace({.budget = 0, .work = 200});
+        GC_SetNextGeneration(generation);
+        const uint32_t epochBefore = GC_Facts().epoch;
+        for (int tick = 0; tick < 1000 && (GC_Facts().epoch == epochBefore || freed->m_markEpoch != GC_Facts().epoch);
+             ++tick)
+            GC_Tick();
+        ASSERT_EQ(freed->m_markEpoch, GC_Facts().epoch);
+        ASSERT_EQ(GC.phase, CollectionPhase::Marking) << "the chain takes ticks more";
+        GlobalObject->AddMemberObject("chain", head, 0);
+        GlobalObject->AddMemberReal("freed", 0, 0);
+        NBObjectBase::FreeWithoutDispose(freed, false);
+        while (GC_CollectionInProgress())
+            GC_Tick();
+        GC_SetPace({.budget = kDefaultBudget});
+        EXPECT_FALSE(InTable(garbage)) << "the search stopped short of it";
+    }
+}
+
 // An array longer than a chunk is walked over several ticks: what the game
 // moves into its walked part meanwhile survives, and the game may drop the
 // whole array before its walk ends (the collector holds the record until
