@@ -978,14 +978,15 @@ void TrimInBackground()
     static std::atomic<bool> trimming{false};
     if (trimming.exchange(true))
         return;
-    try {
-        std::thread([] {
-            malloc_trim(0);
-            trimming.store(false);
-        }).detach();
-    } catch (const std::system_error&) {
+    auto trim = [] {
         malloc_trim(0);
         trimming.store(false);
+    };
+    try {
+        std::thread(trim).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the trim runs here.
+        trim();
     }
 }
 
