@@ -1149,10 +1149,12 @@ def game_text(plans):
 # --- The model -----------------------------------------------------------------
 
 
-def expected_runs(plan, b, first, kept_for_good=False):
+def expected_runs(plan, b, first, kept_for_good=False, stores=1):
     """The counts allowed for an object of batch b whose method first ran at
     step `first` (-1: never); `kept_for_good`: an object of its batch was
-    kept by its method with no release to follow."""
+    kept by its method with no release to follow; `stores`: for a method
+    that stores another dying object, how many of the stores made may reach
+    this one."""
     allowed = {1}
     if b.death == "chain" and b.mode == "keep" and kept_for_good and first < 0:
         # A collection of the young generations may find only the chain's
@@ -1165,12 +1167,34 @@ def expected_runs(plan, b, first, kept_for_good=False):
         allowed = {1, 2}
     elif b.mode == "other":
         # Stored by another object's method, perhaps before the collector
-        # found it unreachable, and perhaps for good (the last store).
-        allowed = {0, 1, 2}
+        # found it unreachable, and perhaps for good (the last store). A
+        # stored object holds older ones too (its `o`, and its `c` in a
+        # chain), so each store that reaches this one may make it reachable
+        # again, to be found again once the next store replaces it.
+        allowed = set(range(0, stores + 2))
     if b.source in ("switch", "remove"):
         # Its member may be 0 when the object's turn comes.
         allowed = set(range(0, max(allowed) + 1))
     return allowed
+
+
+def stores_reaching(b, got):
+    """For each object of batch b, how many of the batch's objects ran a
+    method that stored an object reaching it. Such a method stores the
+    object made before its own in the same step (the step's first stores
+    nothing), which holds the step's older objects through `o` and, in a
+    chain, every older one through `c`."""
+    counts = [0] * b.count
+    if b.mode != "other":
+        return counts
+    later = 0
+    for i in range(b.count - 1, -1, -1):
+        counts[i] = later
+        if b.death != "chain" and i % b.per_step == 0:
+            later = 0  # the stores of a step reach only that step's objects
+        elif i % b.per_step and got.get(b.base + i, (0,))[0]:
+            later += 1
+    return counts
 
 
 def drop_step(plan, b, i):
@@ -1240,13 +1264,14 @@ def check_counts(plan, got, result, limit=20):
         # run at or after the release.
         firsts = [got.get(b.base + i, (None, -1, -1, 0))[1] for i in range(b.count)]
         kept_for_good = b.mode == "keep" and (b.place == "good" or any(f >= b.release for f in firsts if f >= 0))
+        stores = stores_reaching(b, got)
         for i in range(b.count):
             oid = b.base + i
             runs, first, _, late = got.get(oid, (None, -1, -1, 0))
             if runs is None:
                 over["count"].append(f"object {oid} (batch {b.index}) not reported")
                 continue
-            allowed = expected_runs(plan, b, first, kept_for_good)
+            allowed = expected_runs(plan, b, first, kept_for_good, stores[i])
             if runs not in allowed:
                 held = f", first at step {first}, released at {b.release}" if b.release >= 0 else ""
                 over["count"].append(f"object {oid} (batch {b.index}: {b.death}, {b.mode}"
