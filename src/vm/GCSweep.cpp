@@ -126,6 +126,12 @@ bool GCSweep_FindDisposeMethods(int64_t deadline)
         GC_FindDisposeMethod(&method, object);
         if (method.Kind() == KIND_OBJECT)
             GC.sweep.disposing.Push(i);
+        else
+            // Found with no callable method: one without a method, as at its
+            // turn in the queue. An object about to be disposed may reach it
+            // and keep it past this collection; it is not found again, with
+            // a method, by a later one, unless the roots reach it meanwhile.
+            object->m_flags |= OBJECT_FLAG_DISPOSED;
     }
     ReleaseValue(&method);
     return done;

@@ -1061,6 +1061,37 @@ TEST_F(GCTest, AnObjectWhoseDisposeMemberIsNotCallableAtItsTurnIsFreedAsOneWitho
     }
 }
 
+// A collection finds an object whose dispose member is not callable then,
+// and keeps it only because a dying neighbour's method may reach it: it was
+// found as one without a method, and a member made callable since does not
+// run once the neighbour lets it go. Found again with a method, it ran
+// hundreds of steps after its drop in a game whose prototype switched its
+// member each step.
+TEST_F(GCTest, AnObjectFoundWithoutACallableDisposeMemberIsNotFoundWithOneLaterForItsNeighbour)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        Restart(threaded);
+        g_dispose = {};
+        NBObjectBase* neighbour = DisposableObject();
+        NBObjectBase* kept = NewObject();
+        kept->AddMemberReal("dispose", 0, 6);
+        neighbour->AddMemberObject("next", kept, 0);
+
+        Collect(0);
+        EXPECT_EQ(g_dispose.calls, 1);
+        EXPECT_EQ(g_dispose.self, neighbour);
+        ASSERT_TRUE(InTable(kept)) << "the neighbour's method could reach it";
+        kept->AddMemberObject("dispose", neighbour->FindMemberByName("dispose")->obj, 6);
+
+        Collect(0);
+        Collect(0);
+        EXPECT_EQ(g_dispose.calls, 1);
+        EXPECT_FALSE(InTable(kept));
+        EXPECT_FALSE(InTable(neighbour));
+    }
+}
+
 TEST_F(GCTest, TheFullMarkAnswersReachabilityAndFreesTheRestWithTheirDisposeMethods)
 {
     NBObjectBase* kept = NewObject();
