@@ -28,7 +28,7 @@
     X(int32_t, noMemberUnits, 4)                                                                                       \
     X(int32_t, disposeTicks, 4)                                                                                        \
     X(int32_t, callUnits, 64)                                                                                          \
-    X(int64_t, disposeTimeCap, 45000)                                                                                  \
+    X(int64_t, tickTimeCap, 45000)                                                                                     \
     X(int32_t, giveBackTicks, 60)                                                                                      \
     X(int64_t, giveBackSlice, 10000)                                                                                   \
     X(int32_t, wholeAfterQuietTicks, 200)

@@ -90,6 +90,8 @@ struct MarkWindow {
     int32_t ticks = 0;    // ticks it has taken so far
     // Ticks it has taken since it ran late (GCTick.cpp).
     int32_t lateTicks = 0;
+    // What a tick owed past its time cap: the next tick owes it too.
+    int64_t carried = 0;
     // Units of work it has taken so far.
     int64_t units = 0;
     int32_t tableCount = 0;  // objects in the table when it opened
@@ -299,7 +301,7 @@ struct DisposeQueue {
     uint64_t taken = 0;
     uint64_t followUpAt = 0;
     int32_t followUpGeneration = -1;
-    // The methods a tick runs at least, within kGCPace.disposeTimeCap, set
+    // The methods a tick runs at least, within kGCPace.tickTimeCap, set
     // as each batch comes.
     int32_t perTick = 0;
 
@@ -473,6 +475,11 @@ struct GCState {
     // still do before its deadline counts (GCTick.cpp).
     int64_t workLeft = 0;
     int64_t workOwed = 0;
+    // The main thread's CPU time at which the tick stops paying what it owes
+    // (kGCPace.tickTimeCap after its start), and the units paid since
+    // that clock was last read.
+    int64_t owedUntil = 0;
+    int32_t owedUnread = 0;
 
     // Made on first use and never destroyed: a test or a game may end the
     // process with the thread still parked (GCThread.cpp).
@@ -563,7 +570,8 @@ inline bool GCTick_MayGoOn(int64_t deadline)
 // later tick. Each call charges the units of work done since the last one
 // (about one object, value or table entry visited each) to the collection;
 // the deadline counts only once the tick has paid what it owes for the
-// game's allocation (GC.workOwed), and then the clock is read once `first`
+// game's allocation (GC.workOwed; what is left at kGCPace.tickTimeCap of the
+// main thread's CPU is the next tick's), and then the clock is read once `first`
 // units were charged, then each time `every` more were; the stage stops too
 // once the tick's work allowance is spent.
 struct SliceClock {
@@ -588,12 +596,28 @@ struct SliceClock {
             return true;
         GC.workOwed -= units;
         if (GC.workOwed > 0)
-            return false;
+            return OwedPastCap(units);
         count += units;
         if (count < every)
             return false;
         count = 0;
         return GCTick_Now() >= deadline;
+    }
+
+    // Paying what the tick owes: past the tick's time cap what is left is
+    // carried to the next tick. The CPU clock is a system call: read once
+    // some microseconds' work.
+    static bool OwedPastCap(int32_t units)
+    {
+        GC.owedUnread += units;
+        if (GC.owedUnread < 16 * kGCPace.unitsPerBatch)
+            return false;
+        GC.owedUnread = 0;
+        if (GCTick_ThreadCpu() < GC.owedUntil)
+            return false;
+        GC.window.carried += GC.workOwed;
+        GC.workOwed = 0;
+        return true;
     }
 };
 
@@ -694,7 +718,7 @@ bool GCSweep_QueueDisposing(int64_t deadline);
 // Runs the dispose methods waiting, oldest first: at least one, then the
 // queue's perTick, then more while the tick still owes work or until the
 // deadline passes (all of them with -1), none once they have taken
-// kGCPace.disposeTimeCap of the main thread's CPU. Each object's method is
+// kGCPace.tickTimeCap of the main thread's CPU. Each object's method is
 // looked up at its turn
 // and called at once, the object marked disposed before the call (one whose
 // member is no longer callable is marked too, and freed by the next

@@ -160,7 +160,7 @@ bool GCSweep_QueueDisposing(int64_t deadline)
         ++queue.queued;
     }
     // A tick runs at least a kGCPace.disposeTicks-th of what waits once a
-    // batch comes (docs/collector.md), within kGCPace.disposeTimeCap.
+    // batch comes (docs/collector.md), within kGCPace.tickTimeCap.
     queue.perTick = (queue.Waiting() + kGCPace.disposeTicks - 1) / kGCPace.disposeTicks;
     return true;
 }
@@ -231,11 +231,11 @@ void CallDisposeMethod(NBObjectBase* object, ScriptValue* method)
 
 // True when the dispose methods stop for this tick, `ran` of them run since
 // the main thread's CPU time read `cpuStart`: once they have taken
-// kGCPace.disposeTimeCap of it, or past their share once the tick neither
+// kGCPace.tickTimeCap of it, or past their share once the tick neither
 // owes work nor has time left.
 bool MethodsStop(int64_t cpuStart, int64_t deadline, int32_t ran)
 {
-    return GCTick_ThreadCpu() - cpuStart >= kGCPace.disposeTimeCap ||
+    return GCTick_ThreadCpu() - cpuStart >= kGCPace.tickTimeCap ||
            (ran >= GC.disposeQueue.perTick && !GCTick_MayGoOn(deadline));
 }
 

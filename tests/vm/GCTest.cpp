@@ -2378,6 +2378,38 @@ TEST_F(GCTest, PacedTicksMarkALargeHeapThatMakesLittleGarbageInSlices)
     }
 }
 
+// A tick pays what it owes for the game's allocation for at most the tick's
+// time cap, and the next ticks pay the rest: owed at once, a collection of
+// a million objects took a few hundred milliseconds in one tick. The heap
+// and the step's allocation are large enough that no build pays it within
+// the cap.
+TEST_F(GCTest, ADebtPastATicksTimeCapIsPaidByTheNextTicks)
+{
+    constexpr int kLive = 400000;
+    constexpr int kMade = 1000000;
+    Restart(false);
+    for (int i = 0; i < kLive; ++i)
+        StoreElement(GlobalObject, "heap", i, ObjectValue(NewObject()));
+    GC_SetPace({.budget = 0});
+    GC_SetPaced(true);
+    GC_SetNextGeneration(GC_GENERATION_COUNT - 1);
+    GC_Tick();
+    ASSERT_EQ(GC_TickCounter(), 0) << "a collection of the heap opens";
+    for (int i = 0; i < kMade; ++i)
+        NewObject();
+    GC_Tick();
+    EXPECT_EQ(GC_TickCounter(), 0) << "the tick that owes for a step's million objects stops at its cap";
+    EXPECT_GT(GC.window.carried, 0) << "and carries what it still owes";
+    // Neither a budget nor the game's allocation moves the collection now:
+    // only what was carried.
+    const int64_t before = GC.window.units;
+    GC_Tick();
+    EXPECT_TRUE(GC_TickCounter() == 1 || GC.window.units - before > 64 * kGCPace.unitsPerBatch)
+        << "the next tick pays the rest: " << GC.window.units - before << " units";
+    GC_SetPaced(false);
+    GC_SetPace({.budget = kWholeCollectionBudget});
+}
+
 // A heap that grows from nothing to three times the object table's size
 // (at least 120,000 objects, so that the table grows twice), a chain the global
 // object holds, beside as much garbage, under a budget of no time at all.
