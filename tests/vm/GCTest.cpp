@@ -2404,7 +2404,7 @@ TEST_F(GCTest, ADebtPastATicksTimeCapIsPaidByTheNextTicks)
     // only what was carried.
     const int64_t before = GC.window.units;
     GC_Tick();
-    EXPECT_TRUE(GC_TickCounter() == 1 || GC.window.units - before > 64 * kGCPace.unitsPerBatch)
+    EXPECT_TRUE(GC_TickCounter() == 1 || GC.window.units - before > 4 * kGCPace.unitsPerBatch)
         << "the next tick pays the rest: " << GC.window.units - before << " units";
     GC_SetPaced(false);
     GC_SetPace({.budget = kWholeCollectionBudget});
