@@ -40,8 +40,8 @@ int64_t HeapGrowth()
                                     GC.ownGrowth);
 }
 
-// The objects the game may make while a collection is open before the
-// backstop finishes it: twice the generation's live set as marking traced
+// The objects the game may make while a collection is open before the next
+// tick finishes it whole: twice the generation's live set as marking traced
 // it, at least kGCPace.wholeAfterObjects and at least the whole heap's live
 // set as the last collection of every generation traced it. The generation's
 // figure is its last collection's (the table's count before its first), or
@@ -362,24 +362,24 @@ void GiveBackWhenShrunk(int64_t heap)
 // The tick's debt to the collection under way, for what the game allocated
 // since the tick before (madeObjects, madeBytes) and what the tick before
 // carried: counts the tick in the collection, sets the work it owes and its
-// work allowance, and returns its deadline.
+// work allowance, and returns its deadline (-1 when the backstop finishes
+// the collection whole).
 int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
 {
     const int64_t wholeAfterObjects = WholeAfterObjects();
     const int64_t wholeAfterBytes = WholeAfterBytes();
-    // Past its ticks of slices, a collection may be finished by the backstop
-    // or run late, as the game's allocation since it opened says. The
-    // backstop works for kGCPace.tickTimeCap a tick, not to the end: finished
-    // in one tick, a collection of a table of a million objects took
-    // 100-360 ms. A due one is finished whole once the big blocks have grown
-    // past the goal: in slices, the ring game's 800 KB payloads peaked at
-    // 1.0-1.2 GB against 690 MB.
+    // Past its ticks of slices, a collection may be finished whole or run
+    // late, as the game's allocation since it opened says; a due one is
+    // finished whole once the big blocks have grown past the goal. (In
+    // slices of kGCPace.tickTimeCap instead, the ring game's 800 KB payloads
+    // peaked at 1.0-1.2 GB against 690 MB, and on a loaded machine a game's
+    // table grew past its bound.)
     const bool slicesSpent = ++GC.window.ticks > kGCPace.ticksBeforeWhole && GC.paced;
     const bool due = GC.window.forGoal || GC.window.followUp;
-    const bool backstop =
-        slicesSpent && (GC.window.madeObjects >= wholeAfterObjects || GC.window.madeBytes >= wholeAfterBytes);
-    const bool pastGoal = GC.paced && due && HeapBytes() >= GC.goal.heapBytes + kGCPace.wholePastGoal;
-    const int64_t deadline = pastGoal ? -1 : start + (backstop ? kGCPace.tickTimeCap : GC.pace.budget);
+    const bool whole =
+        (slicesSpent && (GC.window.madeObjects >= wholeAfterObjects || GC.window.madeBytes >= wholeAfterBytes)) ||
+        (GC.paced && due && HeapBytes() >= GC.goal.heapBytes + kGCPace.wholePastGoal);
+    const int64_t deadline = whole ? -1 : start + GC.pace.budget;
     GC.workLeft = GC.pace.work <= 0 ? INT64_MAX : GC.pace.work;
     const DebtRates rates = Rates();
     GC.debtPerObject = GC.paced ? kGCPace.debtMargin * rates.perObject : 0.0;
@@ -397,7 +397,7 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     // took hundreds of ticks (at a budget of 0, for good), its dispose
     // methods waiting. One that runs late (half way to the backstop, or one
     // that owes shares past its kGCPace.dueTicks) owes a share more each
-    // tick, so that little is left for the backstop.
+    // tick, so that little is left for a whole finish.
     const double expected = rates.perObject * static_cast<double>(GC.window.tableCount);
     const double dueTicks = GC.window.followUp
                                 ? kGCPace.dueTicks
@@ -413,7 +413,7 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     // What the tick before owed past its time cap is owed now (SliceClock).
     owed += static_cast<double>(GC.window.carried);
     GC.window.carried = 0;
-    GC.workOwed = GC.paced && !backstop ? static_cast<int64_t>(owed) : 0;
+    GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     GC.owedUntil = GCTick_ThreadCpu() + kGCPace.tickTimeCap;
     GC.owedUnread = 0;
     return deadline;
