@@ -604,13 +604,16 @@ struct SliceClock {
         return GCTick_Now() >= deadline;
     }
 
+    // The units paid between two reads of the CPU clock, a system call:
+    // some hundred microseconds' work.
+    static constexpr int32_t kOwedUnread = 16 * kGCPace.unitsPerBatch;
+
     // Paying what the tick owes: past the tick's time cap what is left is
-    // carried to the next tick. The CPU clock is a system call: read once
-    // some microseconds' work.
+    // carried to the next tick.
     static bool OwedPastCap(int32_t units)
     {
         GC.owedUnread += units;
-        if (GC.owedUnread < 16 * kGCPace.unitsPerBatch)
+        if (GC.owedUnread < kOwedUnread)
             return false;
         GC.owedUnread = 0;
         if (GCTick_ThreadCpu() < GC.owedUntil)

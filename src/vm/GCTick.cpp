@@ -414,7 +414,9 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     owed += static_cast<double>(GC.window.carried);
     GC.window.carried = 0;
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
-    GC.owedUntil = GCTick_ThreadCpu() + kGCPace.tickTimeCap;
+    // A debt the clock is never read for needs no cap's start: most ticks
+    // owe less, and the read is a system call.
+    GC.owedUntil = GC.workOwed > SliceClock::kOwedUnread ? GCTick_ThreadCpu() + kGCPace.tickTimeCap : 0;
     GC.owedUnread = 0;
     return deadline;
 }
