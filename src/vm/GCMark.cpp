@@ -269,6 +269,8 @@ void GCMark_StoredArray(ScriptArray* record)
 {
     if (record->gcMarkEpoch == GC.hot.epoch)
         return;
+    for (int32_t row = 0; row < record->rowCount; ++row)
+        GC.mark.storedUnits += record->rows[row].length + 1;
     ScanArray(record, kArrayChunk);
     ParkShortStack();
 }
@@ -327,6 +329,7 @@ void GCMark_Start(int32_t limit)
     GC.mark.markedCount = 0;
     GC.mark.markedNew = 0;
     GC.mark.keptArrayBytes = 0;
+    GC.mark.storedUnits = 0;
     GC.mark.keepDisposed = false;
     GC.mark.stack.count = 0;
     GC.mark.keptStack.count = 0;
@@ -336,6 +339,7 @@ void GCMark_Start(int32_t limit)
 
 void GCMark_Drop()
 {
+    GC.mark.storedUnits = 0;
     GC.mark.stack.count = 0;
     GC.mark.keptStack.count = 0;
     GC.mark.shortStack.count = 0;

@@ -220,6 +220,12 @@ struct GCMarkState {
     // methods wait: what only the dispose queue keeps (GCTick.cpp leaves it
     // out of the heap goal).
     int64_t keptArrayBytes = 0;
+    // The values of the arrays the game stored while this marking was open,
+    // each of which the marking walks: work no rate foresaw (a young
+    // collection's rate, measured against the whole heap, owed a few
+    // thousand units for a step that stored 16 MB of payloads into it), so
+    // the next tick owes it as it stands (GCTick.cpp).
+    int64_t storedUnits = 0;
     // Marking from the roots makes an object that was disposed eligible for
     // its dispose method again. Marking from a remembered set does not (an
     // old object may have dropped its member long ago), nor marking from

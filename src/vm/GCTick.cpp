@@ -370,15 +370,19 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     const int64_t wholeAfterBytes = WholeAfterBytes();
     // Past its ticks of slices, a collection may be finished whole or run
     // late, as the game's allocation since it opened says; a due one is
-    // finished whole once the big blocks have grown past the goal. (In
-    // slices of kGCPace.tickTimeCap instead, the ring game's 800 KB payloads
-    // peaked at 1.0-1.2 GB against 690 MB, and on a loaded machine a game's
-    // table grew past its bound.)
+    // finished whole once the big blocks have grown past the goal, and past
+    // what they held when it opened. (In slices of kGCPace.tickTimeCap
+    // instead, the ring game's 800 KB payloads peaked at 1.0-1.2 GB against
+    // 690 MB, and on a loaded machine a game's table grew past its bound.
+    // Past the goal alone, a step that made 4 million objects had the
+    // collection it brought finished in its first tick, 280 ms, and one whose
+    // dispose methods' payloads held the heap past the goal had every
+    // collection for it finished whole, each freeing nothing.)
     const bool slicesSpent = ++GC.window.ticks > kGCPace.ticksBeforeWhole && GC.paced;
     const bool due = GC.window.forGoal || GC.window.followUp;
     const bool whole =
         (slicesSpent && (GC.window.madeObjects >= wholeAfterObjects || GC.window.madeBytes >= wholeAfterBytes)) ||
-        (GC.paced && due && HeapBytes() >= GC.goal.heapBytes + kGCPace.wholePastGoal);
+        (GC.paced && due && HeapBytes() >= std::max(GC.goal.heapBytes, GC.window.heapAtOpen) + kGCPace.wholePastGoal);
     const int64_t deadline = whole ? -1 : start + GC.pace.budget;
     GC.workLeft = GC.pace.work <= 0 ? INT64_MAX : GC.pace.work;
     const DebtRates rates = Rates();
@@ -410,9 +414,11 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
         slicesSpent && (2 * GC.window.madeObjects >= wholeAfterObjects || 2 * GC.window.madeBytes >= wholeAfterBytes);
     if (runsLate || (owesShares && GC.window.ticks > dueTicks))
         owed = std::max(owed, share * ++GC.window.lateTicks);
-    // What the tick before owed past its time cap is owed now (SliceClock).
-    owed += static_cast<double>(GC.window.carried);
+    // What the tick before owed past its time cap is owed now (SliceClock),
+    // and so are the arrays the game stored into the marking since.
+    owed += static_cast<double>(GC.window.carried + GC.mark.storedUnits);
     GC.window.carried = 0;
+    GC.mark.storedUnits = 0;
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     // A debt the clock is never read for needs no cap's start: most ticks
     // owe less, and the read is a system call.

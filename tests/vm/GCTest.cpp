@@ -56,6 +56,26 @@ void StoreElement(NBObjectBase* holder, const char* member, int32_t index, const
     GC_PopRoot();
 }
 
+// Makes an object holding an array of `elements` numbers (rows filled in
+// turn), stored into it the way a script stores one (a copy of the value,
+// the object named as the holder), kept in the global object's array
+// `where` at `index`.
+void PayloadHolder(const char* where, int32_t index, int32_t elements)
+{
+    const ScriptValue zero = KindValue(KIND_NUMBER, 0);
+    NBObjectBase* object = NewObject();
+    StoreElement(GlobalObject, where, index, ObjectValue(object));
+    ScriptValue payload = KindValue(KIND_UNSET, 0);
+    for (int32_t row = 0; row * ARRAY_ROW_STRIDE < elements; ++row)
+        SetIndexedValue(&payload, &zero,
+                        row * ARRAY_ROW_STRIDE + std::min(elements - row * ARRAY_ROW_STRIDE, ARRAY_ROW_STRIDE) - 1);
+    object->AddMemberReal("payload", 0, 0);
+    GC_PushRoot(object);
+    *object->GetMemberByName("payload") = payload;
+    GC_PopRoot();
+    ReleaseValue(&payload);
+}
+
 // Fills the table with `count` objects the global object keeps, each made
 // beside one of garbage, and ticks with an allowance of 64 units of work
 // until a collection of generation 2 has swept them and its promotion walk
@@ -2502,6 +2522,89 @@ TEST_F(GCTest, PacedTicksOweForTheBigBlocksTheGameAllocates)
         GC_SetPaced(false);
         GC_SetPace({.budget = kWholeCollectionBudget});
     }
+}
+
+// Arrays the game stores while a marking is open are walked by it, work the
+// rates do not foresee when the heap is mostly old: a young collection's
+// rate, measured against the whole heap, owed a few hundred units for a
+// step that stored a hundred thousand values into its marking, which then
+// fell further behind each step (the suite's payload rings: the heap 250 MB
+// past its goal while a young collection stayed open). Here 16 MB of
+// payloads are old, young collections have measured their rates, and the
+// game stores an array of 100,000 values while one marks, under a budget
+// of no time at all: the next tick owes them.
+TEST_F(GCTest, PacedTicksOweTheArraysStoredWhileAMarkingIsOpen)
+{
+    constexpr int32_t kStored = 100000;
+    for (int32_t i = 0; i < 32; ++i)
+        PayloadHolder("old", i, ARRAY_ROW_STRIDE);
+    Collect(3);
+    Collect(3);
+    GC_SetPace({.budget = 0});
+    GC_SetPaced(true);
+    GC_Tick();
+    // Young objects a tick, kept: each young collection marks some ticks.
+    int32_t made = 0;
+    const auto makeYoung = [&made] {
+        for (int i = 0; i < 500; ++i)
+            StoreElement(GlobalObject, "young", made++, ObjectValue(NewObject()));
+    };
+    const int32_t first = GC_TickCounter();
+    while (GC_TickCounter() < first + 3) {
+        makeYoung();
+        GC_Tick();
+    }
+    for (int tick = 0; tick < 100 && (GC.phase != CollectionPhase::Marking || GC.window.generation != 0); ++tick) {
+        makeYoung();
+        GC_Tick();
+    }
+    ASSERT_EQ(GC.phase, CollectionPhase::Marking);
+    ASSERT_EQ(GC.window.generation, 0);
+    PayloadHolder("stored", 0, kStored);
+    const int64_t before = GC_UnitsDone();
+    GC_Tick();
+    EXPECT_GE(GC_UnitsDone() - before, kStored);
+    GC_SetPaced(false);
+    GC_SetPace({.budget = kWholeCollectionBudget});
+}
+
+// A collection for the goal is finished whole once the big blocks are far
+// past the goal, and past what they held when it opened. Past the goal
+// alone, a step that made a large live set (4 million objects, 170 MB, the
+// goal at its floor) had the collection it brought finished in its first
+// tick, 280 ms, though all it had to find was live; and a game whose dispose
+// methods' payloads held the heap past its goal had every collection for
+// the goal finished whole, each freeing nothing. Here the game keeps 96 MB
+// of arrays made in one step, under an allowance of a few thousand units a
+// tick: the collection that opens marks in slices, and one more step that
+// grows the heap by 20 MB has it finished whole.
+TEST_F(GCTest, ACollectionForTheGoalIsFinishedWholeOnlyOnceTheHeapGrowsPastWhatItHeldAtItsOpening)
+{
+    constexpr int32_t kElements = 2 * ARRAY_ROW_STRIDE;  // 1 MB
+    GC_SetPace({.budget = 0, .work = 4096});
+    GC_SetPaced(true);
+    for (int tick = 0; tick < 100 && (tick == 0 || GC_CollectionInProgress()); ++tick)
+        GC_Tick();
+    ASSERT_FALSE(GC_CollectionInProgress());
+    for (int32_t i = 0; i < 96; ++i)
+        PayloadHolder("kept", i, kElements);
+    const int32_t ended = GC_TickCounter();
+    GC_Tick();
+    ASSERT_TRUE(GC_CollectionInProgress());
+    EXPECT_EQ(GC.window.generation, GC_GENERATION_COUNT - 1);
+    EXPECT_TRUE(GC.window.forGoal);
+    for (int tick = 0; tick < 3; ++tick) {
+        const int64_t before = GC_UnitsDone();
+        GC_Tick();
+        EXPECT_LT(GC_UnitsDone() - before, kElements) << "tick " << tick;
+    }
+    ASSERT_EQ(GC_TickCounter(), ended);
+    for (int32_t i = 96; i < 116; ++i)
+        PayloadHolder("kept", i, kElements);
+    GC_Tick();
+    EXPECT_GT(GC_TickCounter(), ended) << "finished whole";
+    GC_SetPaced(false);
+    GC_SetPace({.budget = kWholeCollectionBudget});
 }
 
 // Garbage that reached an older generation waits for a collection of that
