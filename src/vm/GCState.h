@@ -111,6 +111,11 @@ struct MarkWindow {
     // within a few ticks (GCTick.cpp).
     bool forGoal = false;
     bool followUp = false;
+    // The big blocks in use, and the objects made since it opened, when a
+    // tick first found it to be finished whole (-1: none has): it is paid
+    // for in slices until the game has grown past them (GCTick.cpp).
+    int64_t rushHeap = -1;
+    int64_t rushMade = 0;
 };
 
 // The heap goal (GCTick.cpp): once the heap's big blocks or the object table

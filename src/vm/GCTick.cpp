@@ -63,6 +63,9 @@ int64_t WholeAfterBytes()
     return std::max(kGCPace.heapGoalFloor, GC.window.heapAtOpen);
 }
 
+// What a tick owes to pay all of a collection that is left (FinishWhole).
+constexpr double kAllLeft = 1e12;
+
 // The units of work a tick owes for each object made and for each byte of
 // big blocks grown: the collected generation's last rates, or before its
 // first collection the highest of any generation (its first collection
@@ -359,30 +362,52 @@ void GiveBackWhenShrunk(int64_t heap)
     GiveBackSlice();
 }
 
+// True when the collection under way is to be finished whole in this tick.
+// Past its ticks of slices, a collection is, as the game's allocation since
+// it opened says; a due one once the big blocks have grown past the goal,
+// and past what they held when it opened. (In slices of kGCPace.tickTimeCap
+// instead, the ring game's 800 KB payloads peaked at 1.0-1.2 GB against 690
+// MB, and on a loaded machine a game's table grew past its bound. Past the
+// goal alone, a step that made 4 million objects had the collection it
+// brought finished in its first tick, 280 ms, and one whose dispose
+// methods' payloads held the heap past the goal had every collection for it
+// finished whole, each freeing nothing.) The first tick that finds either
+// owes all that is left instead (`rush`), paid at most kGCPace.tickTimeCap a
+// tick; the collection is finished whole only once the game has grown the
+// big blocks by kGCPace.wholePastGoal, or made as many objects as the
+// backstop allows, since: a step that made 4 million objects while a
+// collection was open had it finished whole at once, 79 million units, 440
+// ms, where the rush pays it over some ticks, and a game that goes on
+// allocating faster still has it finished whole.
+bool FinishWhole(bool slicesSpent, bool due, int64_t wholeAfterObjects, int64_t wholeAfterBytes, bool& rush)
+{
+    MarkWindow& window = GC.window;
+    const int64_t heap = HeapBytes();
+    const bool called =
+        (slicesSpent && (window.madeObjects >= wholeAfterObjects || window.madeBytes >= wholeAfterBytes)) ||
+        (due && heap >= std::max(GC.goal.heapBytes, window.heapAtOpen) + kGCPace.wholePastGoal);
+    if (!called)
+        return false;
+    if (window.rushHeap < 0) {
+        window.rushHeap = heap;
+        window.rushMade = window.madeObjects;
+    }
+    rush = heap < window.rushHeap + kGCPace.wholePastGoal && window.madeObjects < window.rushMade + wholeAfterObjects;
+    return !rush;
+}
+
 // The tick's debt to the collection under way, for what the game allocated
 // since the tick before (madeObjects, madeBytes) and what the tick before
 // carried: counts the tick in the collection, sets the work it owes and its
-// work allowance, and returns its deadline (-1 when the backstop finishes
-// the collection whole).
+// work allowance, and returns its deadline (-1 when it is finished whole).
 int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
 {
     const int64_t wholeAfterObjects = WholeAfterObjects();
     const int64_t wholeAfterBytes = WholeAfterBytes();
-    // Past its ticks of slices, a collection may be finished whole or run
-    // late, as the game's allocation since it opened says; a due one is
-    // finished whole once the big blocks have grown past the goal, and past
-    // what they held when it opened. (In slices of kGCPace.tickTimeCap
-    // instead, the ring game's 800 KB payloads peaked at 1.0-1.2 GB against
-    // 690 MB, and on a loaded machine a game's table grew past its bound.
-    // Past the goal alone, a step that made 4 million objects had the
-    // collection it brought finished in its first tick, 280 ms, and one whose
-    // dispose methods' payloads held the heap past the goal had every
-    // collection for it finished whole, each freeing nothing.)
     const bool slicesSpent = ++GC.window.ticks > kGCPace.ticksBeforeWhole && GC.paced;
     const bool due = GC.window.forGoal || GC.window.followUp;
-    const bool whole =
-        (slicesSpent && (GC.window.madeObjects >= wholeAfterObjects || GC.window.madeBytes >= wholeAfterBytes)) ||
-        (GC.paced && due && HeapBytes() >= std::max(GC.goal.heapBytes, GC.window.heapAtOpen) + kGCPace.wholePastGoal);
+    bool rush = false;
+    const bool whole = GC.paced && FinishWhole(slicesSpent, due, wholeAfterObjects, wholeAfterBytes, rush);
     const int64_t deadline = whole ? -1 : start + GC.pace.budget;
     GC.workLeft = GC.pace.work <= 0 ? INT64_MAX : GC.pace.work;
     const DebtRates rates = Rates();
@@ -419,6 +444,10 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     owed += static_cast<double>(GC.window.carried + GC.mark.storedUnits);
     GC.window.carried = 0;
     GC.mark.storedUnits = 0;
+    // All that is left: more than any collection's work (what the tick
+    // before carried is in it).
+    if (rush)
+        owed = kAllLeft;
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     // A debt the clock is never read for needs no cap's start: most ticks
     // owe less, and the read is a system call.

@@ -2569,16 +2569,20 @@ TEST_F(GCTest, PacedTicksOweTheArraysStoredWhileAMarkingIsOpen)
 }
 
 // A collection for the goal is finished whole once the big blocks are far
-// past the goal, and past what they held when it opened. Past the goal
-// alone, a step that made a large live set (4 million objects, 170 MB, the
-// goal at its floor) had the collection it brought finished in its first
-// tick, 280 ms, though all it had to find was live; and a game whose dispose
-// methods' payloads held the heap past its goal had every collection for
-// the goal finished whole, each freeing nothing. Here the game keeps 96 MB
-// of arrays made in one step, under an allowance of a few thousand units a
-// tick: the collection that opens marks in slices, and one more step that
-// grows the heap by 20 MB has it finished whole.
-TEST_F(GCTest, ACollectionForTheGoalIsFinishedWholeOnlyOnceTheHeapGrowsPastWhatItHeldAtItsOpening)
+// past the goal, and past what they held when it opened, and only while the
+// game goes on growing them: the tick that first finds them so far owes all
+// that is left, paid in slices. Past the goal alone, a step that made a
+// large live set (4 million objects, 170 MB, the goal at its floor) had the
+// collection it brought finished in its first tick, 280 ms, though all it
+// had to find was live; a game whose dispose methods' payloads held the heap
+// past its goal had every collection for the goal finished whole, each
+// freeing nothing; and a step that made 4 million objects while a
+// collection was open had it finished whole at once, 440 ms. Here the game
+// keeps 96 MB of arrays made in one step, under an allowance of a few
+// thousand units a tick: the collection that opens marks in slices, goes on
+// in slices after a step that grows the heap by 20 MB, and is finished
+// whole after one more.
+TEST_F(GCTest, ACollectionForTheGoalIsFinishedWholeOnlyWhileTheGameGrowsTheHeapFarPastIt)
 {
     constexpr int32_t kElements = 2 * ARRAY_ROW_STRIDE;  // 1 MB
     GC_SetPace({.budget = 0, .work = 4096});
@@ -2586,22 +2590,29 @@ TEST_F(GCTest, ACollectionForTheGoalIsFinishedWholeOnlyOnceTheHeapGrowsPastWhatI
     for (int tick = 0; tick < 100 && (tick == 0 || GC_CollectionInProgress()); ++tick)
         GC_Tick();
     ASSERT_FALSE(GC_CollectionInProgress());
-    for (int32_t i = 0; i < 96; ++i)
-        PayloadHolder("kept", i, kElements);
+    int32_t kept = 0;
+    const auto keep = [&kept](int32_t megabytes) {
+        for (int32_t i = 0; i < megabytes; ++i)
+            PayloadHolder("kept", kept++, kElements);
+    };
+    keep(96);
     const int32_t ended = GC_TickCounter();
     GC_Tick();
     ASSERT_TRUE(GC_CollectionInProgress());
     EXPECT_EQ(GC.window.generation, GC_GENERATION_COUNT - 1);
     EXPECT_TRUE(GC.window.forGoal);
-    for (int tick = 0; tick < 3; ++tick) {
+    for (int step = 0; step < 5; ++step) {
+        SCOPED_TRACE(step);
+        // Steps 3 and 4 grow the heap by 20 MB each.
+        if (step >= 3)
+            keep(20);
         const int64_t before = GC_UnitsDone();
         GC_Tick();
-        EXPECT_LT(GC_UnitsDone() - before, kElements) << "tick " << tick;
+        if (step < 4) {
+            EXPECT_LT(GC_UnitsDone() - before, kElements);
+            EXPECT_EQ(GC_TickCounter(), ended);
+        }
     }
-    ASSERT_EQ(GC_TickCounter(), ended);
-    for (int32_t i = 96; i < 116; ++i)
-        PayloadHolder("kept", i, kElements);
-    GC_Tick();
     EXPECT_GT(GC_TickCounter(), ended) << "finished whole";
     GC_SetPaced(false);
     GC_SetPace({.budget = kWholeCollectionBudget});
