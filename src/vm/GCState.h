@@ -105,17 +105,22 @@ struct MarkWindow {
     int64_t heapAtOpen = 0;
     int64_t madeObjects = 0;
     int64_t madeBytes = 0;
+    // The most of either one step made (GCTick.cpp).
+    int64_t largestObjects = 0;
+    int64_t largestBytes = 0;
     // Opened because the heap reached its goal or was quiet too long, or to
     // free what the collection before it kept for its dispose methods (a
     // follow-up, which opens no other for that reason): either finishes
     // within a few ticks (GCTick.cpp).
     bool forGoal = false;
     bool followUp = false;
-    // The big blocks in use, and the objects made since it opened, when a
-    // tick first found it to be finished whole (-1: none has): it is paid
-    // for in slices until the game has grown past them (GCTick.cpp).
+    // The big blocks in use, the objects made since it opened and the
+    // object table's count when a tick found it to be finished whole after
+    // a burst (rushHeap -1: none has): it is paid for in slices until the
+    // game has grown past them (GCTick.cpp).
     int64_t rushHeap = -1;
     int64_t rushMade = 0;
+    int64_t rushTable = 0;
 };
 
 // The heap goal (GCTick.cpp): once the heap's big blocks or the object table

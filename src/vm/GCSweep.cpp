@@ -229,14 +229,36 @@ void CallDisposeMethod(NBObjectBase* object, ScriptValue* method)
     ChargeCall(ObjectTable.added - addedBefore, grown);
 }
 
-// True when the dispose methods stop for this tick, `ran` of them run since
-// the main thread's CPU time read `cpuStart`: once they have taken
-// kGCPace.tickTimeCap of it, or past their share once the tick neither
-// owes work nor has time left.
-bool MethodsStop(int64_t cpuStart, int64_t deadline, int32_t ran)
+// The main thread's CPU time the dispose methods of a tick have taken, read
+// after each call (a method's body may take long), but only once the wall
+// clock says they may have reached kGCPace.tickTimeCap: a thread's CPU time
+// runs no faster than the wall clock, and reading it is a system call (1.3
+// us on a virtual machine, where a short method takes 5-20 us).
+class MethodsClock {
+public:
+    // True once the methods have taken kGCPace.tickTimeCap.
+    bool CapReached()
+    {
+        const int64_t wall = GCTick_Now();
+        if (m_spent + (wall - m_wallAtRead) < kGCPace.tickTimeCap)
+            return false;
+        m_spent = GCTick_ThreadCpu() - m_cpuStart;
+        m_wallAtRead = wall;
+        return m_spent >= kGCPace.tickTimeCap;
+    }
+
+private:
+    int64_t m_cpuStart = GCTick_ThreadCpu();
+    int64_t m_wallAtRead = GCTick_Now();
+    int64_t m_spent = 0;  // at the last read
+};
+
+// True when the dispose methods stop for this tick, `ran` of them run: once
+// they have taken kGCPace.tickTimeCap of the main thread's CPU, or past
+// their share once the tick neither owes work nor has time left.
+bool MethodsStop(MethodsClock& clock, int64_t deadline, int32_t ran)
 {
-    return GCTick_ThreadCpu() - cpuStart >= kGCPace.tickTimeCap ||
-           (ran >= GC.disposeQueue.perTick && !GCTick_MayGoOn(deadline));
+    return clock.CapReached() || (ran >= GC.disposeQueue.perTick && !GCTick_MayGoOn(deadline));
 }
 
 }  // namespace
@@ -248,10 +270,9 @@ void GC_RunDisposeMethods(int64_t deadline)
         return;
     const ScopedRestore collecting(GC.collecting, true);
     ScriptValue method;
-    // The clock is read after each call: a method's body may take long.
-    const int64_t cpuStart = GCTick_ThreadCpu();
+    MethodsClock clock;
     for (int32_t ran = 0; queue.Waiting() > 0; ++ran) {
-        if (ran > 0 && deadline >= 0 && MethodsStop(cpuStart, deadline, ran))
+        if (ran > 0 && deadline >= 0 && MethodsStop(clock, deadline, ran))
             break;
         NBObjectBase* object = TakeQueued();
         if (object == nullptr)

@@ -371,14 +371,19 @@ void GiveBackWhenShrunk(int64_t heap)
 // goal alone, a step that made 4 million objects had the collection it
 // brought finished in its first tick, 280 ms, and one whose dispose
 // methods' payloads held the heap past the goal had every collection for it
-// finished whole, each freeing nothing.) The first tick that finds either
-// owes all that is left instead (`rush`), paid at most kGCPace.tickTimeCap a
-// tick; the collection is finished whole only once the game has grown the
-// big blocks by kGCPace.wholePastGoal, or made as many objects as the
-// backstop allows, since: a step that made 4 million objects while a
-// collection was open had it finished whole at once, 79 million units, 440
-// ms, where the rush pays it over some ticks, and a game that goes on
-// allocating faster still has it finished whole.
+// finished whole, each freeing nothing.) When one step's allocation alone
+// since it opened was that much (a burst), the tick owes all that is left instead (`rush`),
+// paid at most kGCPace.tickTimeCap a tick, and the collection is finished
+// whole only once the game has grown the big blocks by
+// kGCPace.wholePastGoal since, or made as many objects as the table held
+// then (at least what the backstop allows): a step that made 4 million
+// objects while a collection was open had it finished whole at once, 79
+// million units, 440 ms, most of it the 4 million themselves, stored while
+// it marked. Past the backstop's count alone, a rush of 4 million objects
+// whose methods made 100,000 objects a tick was finished whole at its
+// seventh tick, 410 ms. A game that outruns the pace step by step still
+// has its collection finished whole at once: rushed, on two loaded cores
+// under the sanitizers a game's table grew past its bound.
 bool FinishWhole(bool slicesSpent, bool due, int64_t wholeAfterObjects, int64_t wholeAfterBytes, bool& rush)
 {
     MarkWindow& window = GC.window;
@@ -388,11 +393,16 @@ bool FinishWhole(bool slicesSpent, bool due, int64_t wholeAfterObjects, int64_t 
         (due && heap >= std::max(GC.goal.heapBytes, window.heapAtOpen) + kGCPace.wholePastGoal);
     if (!called)
         return false;
+    const bool burst = window.largestObjects >= wholeAfterObjects || window.largestBytes >= kGCPace.wholePastGoal;
+    if (window.rushHeap < 0 && !burst)
+        return true;
     if (window.rushHeap < 0) {
         window.rushHeap = heap;
         window.rushMade = window.madeObjects;
+        window.rushTable = ObjectTable.count;
     }
-    rush = heap < window.rushHeap + kGCPace.wholePastGoal && window.madeObjects < window.rushMade + wholeAfterObjects;
+    rush = heap < window.rushHeap + kGCPace.wholePastGoal &&
+           window.madeObjects < window.rushMade + std::max<int64_t>(wholeAfterObjects, window.rushTable);
     return !rush;
 }
 
@@ -476,6 +486,8 @@ void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t 
     } else {
         GC.window.madeObjects += madeObjects;
         GC.window.madeBytes += madeBytes;
+        GC.window.largestObjects = std::max(GC.window.largestObjects, madeObjects);
+        GC.window.largestBytes = std::max(GC.window.largestBytes, madeBytes);
     }
     const int64_t deadline = OweWork(start, madeObjects, madeBytes);
     if (GC.phase == CollectionPhase::Promoting) {
