@@ -298,30 +298,56 @@ struct GCSweepState {
     int32_t next = 0;
 };
 
-// The dispose methods waiting to run, oldest first (GCSweep.cpp): objects a
-// collection found unreachable and marked with everything they reach. Each
-// carries OBJECT_FLAG_DISPOSE_QUEUED until its method runs, and until then
-// it is a root of every collection (marked keeping disposed flags), so that
-// the methods run in slices across ticks and collections while nothing they
-// can reach is freed. Items [head, objects.count) wait; an object the game
-// freed meanwhile has left the table, and one made anew in its memory has
-// lost the flag.
-struct DisposeQueue {
+// A line of dispose methods waiting, first in first out: items [head,
+// objects.count) wait. A tick runs at least `perTick` of them, within
+// kGCPace.tickTimeCap, set as each batch comes into the line.
+struct DisposeLine {
     GCWorkList<NBObjectBase*> objects;
     int32_t head = 0;
-    // Objects ever queued and ever taken from the queue: when `taken` reaches
-    // `followUpAt`, every method of the last collection that asks for a
-    // follow-up has run, and the next collection is its follow-up, of at
-    // least `followUpGeneration` (-1: none asked).
-    uint64_t queued = 0;
-    uint64_t taken = 0;
-    uint64_t followUpAt = 0;
-    int32_t followUpGeneration = -1;
-    // The methods a tick runs at least, within kGCPace.tickTimeCap, set
-    // as each batch comes.
     int32_t perTick = 0;
 
     int32_t Waiting() const { return objects.count - head; }
+};
+
+// The dispose methods waiting to run (GCSweep.cpp): objects a collection
+// found unreachable and marked with everything they reach. Each carries
+// OBJECT_FLAG_DISPOSE_QUEUED until its method runs, and until then it is a
+// root of every collection (marked keeping disposed flags), so that the
+// methods run in slices across ticks and collections while nothing they can
+// reach is freed. An object the game freed meanwhile has left the table, and
+// one made anew in its memory has lost the flag.
+//
+// Two lines: the batches queued before the older line was last taken up,
+// and those queued since. A tick gives each line half of its methods' time
+// while both wait, and the newer line becomes the older once that one is
+// empty: the objects a backlog's methods make and drop, some with methods
+// of their own, run beside the backlog instead of waiting behind all of it
+// (oldest first, a backlog of 18,000 methods that each made 550 objects
+// held a million of them queued, 1 GB), and no batch waits longer than the
+// older line takes at half the time, then its own place in it.
+struct DisposeQueue {
+    DisposeLine older;
+    DisposeLine newer;
+    // Objects ever queued, and how many of them were queued when the older
+    // line was taken up: the older line waits with the last of those, the
+    // newer with the last of all.
+    uint64_t queued = 0;
+    uint64_t olderEnd = 0;
+    // When every object queued before `followUpAt` has been taken, every
+    // method of the last collection that asks for a follow-up has run, and
+    // the next collection is its follow-up, of at least
+    // `followUpGeneration` (-1: none asked).
+    uint64_t followUpAt = 0;
+    int32_t followUpGeneration = -1;
+
+    int32_t Waiting() const { return older.Waiting() + newer.Waiting(); }
+    // How many objects were queued before the first that still waits.
+    uint64_t FirstWaiting() const
+    {
+        if (older.Waiting() > 0)
+            return olderEnd - static_cast<uint64_t>(older.Waiting());
+        return queued - static_cast<uint64_t>(newer.Waiting());
+    }
 };
 
 // Memory given back to the system a slice a tick (GCTick.cpp): the free
@@ -734,8 +760,8 @@ bool GCSweep_FindDisposeMethods(int64_t deadline);
 // in order, and once all are marked queues them (DisposeQueue); true when
 // done, false when the deadline passed first.
 bool GCSweep_QueueDisposing(int64_t deadline);
-// Runs the dispose methods waiting, oldest first: at least one, then the
-// queue's perTick, then more while the tick still owes work or until the
+// Runs the dispose methods waiting, from both lines: at least one, then
+// each line's perTick, then more while the tick still owes work or until the
 // deadline passes (all of them with -1), none once they have taken
 // kGCPace.tickTimeCap of the main thread's CPU. Each object's method is
 // looked up at its turn

@@ -3,6 +3,7 @@
 // line-buffered, so that a game killed at a limit leaves its last steps.
 #include "vm/GCStepLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +16,7 @@ struct StepLog {
     std::FILE* file = nullptr;
     int64_t methods = 0;
     int64_t methodMicroseconds = 0;
+    int64_t bodiesWall = 0;  // the run's bodies' wall time so far
 };
 
 StepLog Log;
@@ -51,12 +53,28 @@ GCStepLogTick::~GCStepLogTick()
                  static_cast<long long>(Log.methods), static_cast<long long>(Log.methodMicroseconds));
 }
 
-GCStepLogMethod::GCStepLogMethod() : m_start(Log.file != nullptr ? GCTick_ThreadCpu() : 0) {}
+GCStepLogMethod::GCStepLogMethod() : m_start(Log.file != nullptr ? GCTick_Now() : 0) {}
 
 GCStepLogMethod::~GCStepLogMethod()
 {
     if (Log.file == nullptr)
         return;
     ++Log.methods;
-    Log.methodMicroseconds += GCTick_ThreadCpu() - m_start;
+    Log.bodiesWall += GCTick_Now() - m_start;
+}
+
+GCStepLogMethods::GCStepLogMethods()
+    : m_cpuStart(LogFile() != nullptr ? GCTick_ThreadCpu() : 0), m_wallStart(Log.file != nullptr ? GCTick_Now() : 0)
+{
+    Log.bodiesWall = 0;
+}
+
+GCStepLogMethods::~GCStepLogMethods()
+{
+    if (Log.file == nullptr)
+        return;
+    const auto cpu = static_cast<double>(GCTick_ThreadCpu() - m_cpuStart);
+    const auto wall = static_cast<double>(GCTick_Now() - m_wallStart);
+    if (wall > 0)
+        Log.methodMicroseconds += static_cast<int64_t>(std::min(cpu, cpu * static_cast<double>(Log.bodiesWall) / wall));
 }

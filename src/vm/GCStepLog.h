@@ -3,8 +3,12 @@
 // When the environment names a file in FARVANE_GC_STEP_LOG, each tick
 // appends one line "CPU METHODS METHOD_CPU": the main thread's CPU time the
 // tick took less its dispose methods' bodies, the methods it ran and the
-// CPU time of their bodies (microseconds). Without the variable the guards
-// below cost one test each. Main thread only.
+// CPU time of their bodies (microseconds). The bodies are timed on the wall
+// clock, and their CPU time is that of the run of methods they belong to in
+// the same proportion: read for each body, the thread's CPU clock (a system
+// call of 1.3 us here) doubled the cost of a short method, and the games
+// logged ran fewer methods a tick than the same games unlogged. Without the
+// variable the guards below cost one test each. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +23,20 @@ public:
 
 private:
     int64_t m_start;
+};
+
+// Held for the length of a run of dispose methods: the CPU time of their
+// bodies is the run's, in the proportion of their wall time.
+class GCStepLogMethods {
+public:
+    GCStepLogMethods();
+    ~GCStepLogMethods();
+    GCStepLogMethods(const GCStepLogMethods&) = delete;
+    GCStepLogMethods& operator=(const GCStepLogMethods&) = delete;
+
+private:
+    int64_t m_cpuStart;
+    int64_t m_wallStart;
 };
 
 // Held for the length of a dispose method's body: its CPU time is the

@@ -5,6 +5,7 @@
 // thread when it runs.
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "console/Console.h"
 #include "vm/EventContext.h"
@@ -156,27 +157,26 @@ bool GCSweep_QueueDisposing(int64_t deadline)
             (object->m_flags & OBJECT_FLAG_DISPOSE_QUEUED) != 0)
             continue;
         object->m_flags |= OBJECT_FLAG_DISPOSE_QUEUED;
-        queue.objects.Push(object);
+        queue.newer.objects.Push(object);
         ++queue.queued;
     }
-    // A tick runs at least a kGCPace.disposeTicks-th of what waits once a
-    // batch comes (docs/collector.md), within kGCPace.tickTimeCap.
-    queue.perTick = (queue.Waiting() + kGCPace.disposeTicks - 1) / kGCPace.disposeTicks;
+    // A tick runs at least a kGCPace.disposeTicks-th of what waits in the
+    // line once a batch comes (docs/collector.md), within
+    // kGCPace.tickTimeCap.
+    queue.newer.perTick = (queue.newer.Waiting() + kGCPace.disposeTicks - 1) / kGCPace.disposeTicks;
     return true;
 }
 
 namespace {
 
-// The queued object at the head, taken from the queue; null when the game
-// freed it meanwhile (it left the table, or its memory holds a new object
-// without the flag).
-NBObjectBase* TakeQueued()
+// The object at the head of a line that waits, taken from it; null when the
+// game freed it meanwhile (it left the table, or its memory holds a new
+// object without the flag).
+NBObjectBase* TakeQueued(DisposeLine& line)
 {
-    DisposeQueue& queue = GC.disposeQueue;
-    NBObjectBase* object = queue.objects[queue.head++];
-    ++queue.taken;
-    if (queue.head == queue.objects.count)
-        queue.head = queue.objects.count = 0;
+    NBObjectBase* object = line.objects[line.head++];
+    if (line.head == line.objects.count)
+        line.head = line.objects.count = 0;
     const int32_t index = object->m_tableIndex;
     if (index < 0 || index >= ObjectTable.capacity || ObjectTable.entries[index] != object ||
         (object->m_flags & OBJECT_FLAG_DISPOSE_QUEUED) == 0)
@@ -185,19 +185,41 @@ NBObjectBase* TakeQueued()
     return object;
 }
 
-// Moves the items waiting to the front of the queue once more than half of
-// its length has been taken, so that a queue that never empties stays as
+// Moves the items waiting to the front of a line once more than half of
+// its length has been taken, so that a line that never empties stays as
 // long as what waits in it.
-void CompactQueue()
+void CompactLine(DisposeLine& line)
+{
+    if (line.head < GCWorkList<NBObjectBase*>::kChunkItems || line.head < line.Waiting())
+        return;
+    const int32_t waiting = line.Waiting();
+    for (int32_t i = 0; i < waiting; ++i)
+        line.objects[i] = line.objects[line.head + i];
+    line.head = 0;
+    line.objects.count = waiting;
+}
+
+// What each line has had of a tick's methods, older first: microseconds of
+// wall time, and methods.
+struct TickShare {
+    int64_t spent[2] = {0, 0};
+    int32_t ran[2] = {0, 0};
+};
+
+// The line whose head runs next (`chosen`: 0 the older, 1 the newer): the
+// one that has had less of the tick's time while both wait. The newer line
+// is taken up once the older is empty, its share with it.
+DisposeLine& NextLine(TickShare& share, int32_t& chosen)
 {
     DisposeQueue& queue = GC.disposeQueue;
-    if (queue.head < GCWorkList<NBObjectBase*>::kChunkItems || queue.head < queue.Waiting())
-        return;
-    const int32_t waiting = queue.Waiting();
-    for (int32_t i = 0; i < waiting; ++i)
-        queue.objects[i] = queue.objects[queue.head + i];
-    queue.head = 0;
-    queue.objects.count = waiting;
+    if (queue.older.Waiting() == 0) {
+        std::swap(queue.older, queue.newer);
+        std::swap(share.spent[0], share.spent[1]);
+        std::swap(share.ran[0], share.ran[1]);
+        queue.olderEnd = queue.queued;
+    }
+    chosen = queue.newer.Waiting() > 0 && share.spent[1] < share.spent[0] ? 1 : 0;
+    return chosen == 0 ? queue.older : queue.newer;
 }
 
 // Charges a call to the work the tick owes: some dozens of units, besides
@@ -236,10 +258,10 @@ void CallDisposeMethod(NBObjectBase* object, ScriptValue* method)
 // us on a virtual machine, where a short method takes 5-20 us).
 class MethodsClock {
 public:
-    // True once the methods have taken kGCPace.tickTimeCap.
-    bool CapReached()
+    // True once the methods have taken kGCPace.tickTimeCap, the wall clock
+    // reading `wall`.
+    bool CapReached(int64_t wall)
     {
-        const int64_t wall = GCTick_Now();
         if (m_spent + (wall - m_wallAtRead) < kGCPace.tickTimeCap)
             return false;
         m_spent = GCTick_ThreadCpu() - m_cpuStart;
@@ -253,12 +275,17 @@ private:
     int64_t m_spent = 0;  // at the last read
 };
 
-// True when the dispose methods stop for this tick, `ran` of them run: once
-// they have taken kGCPace.tickTimeCap of the main thread's CPU, or past
-// their share once the tick neither owes work nor has time left.
-bool MethodsStop(MethodsClock& clock, int64_t deadline, int32_t ran)
+// True when the dispose methods stop for this tick: once they have taken
+// kGCPace.tickTimeCap of the main thread's CPU, or once each line that
+// waits has run its share and the tick neither owes work nor has time left.
+// (Counted over both lines, a share was run by the cheap methods of the
+// newer line alone, and the tick stopped with the older's time unspent.)
+bool MethodsStop(MethodsClock& clock, int64_t wall, int64_t deadline, const TickShare& share)
 {
-    return clock.CapReached() || (ran >= GC.disposeQueue.perTick && !GCTick_MayGoOn(deadline));
+    const DisposeQueue& queue = GC.disposeQueue;
+    const bool sharesRun = (queue.older.Waiting() == 0 || share.ran[0] >= queue.older.perTick) &&
+                           (queue.newer.Waiting() == 0 || share.ran[1] >= queue.newer.perTick);
+    return clock.CapReached(wall) || (sharesRun && !GCTick_MayGoOn(deadline));
 }
 
 }  // namespace
@@ -269,12 +296,21 @@ void GC_RunDisposeMethods(int64_t deadline)
     if (queue.Waiting() == 0)
         return;
     const ScopedRestore collecting(GC.collecting, true);
+    const GCStepLogMethods logged;
     ScriptValue method;
     MethodsClock clock;
-    for (int32_t ran = 0; queue.Waiting() > 0; ++ran) {
-        if (ran > 0 && deadline >= 0 && MethodsStop(clock, deadline, ran))
+    TickShare share;
+    int32_t line = 0;
+    int64_t lineStart = GCTick_Now();
+    for (bool first = true; queue.Waiting() > 0; first = false) {
+        const int64_t wall = GCTick_Now();
+        share.spent[line] += wall - lineStart;
+        lineStart = wall;
+        if (!first && deadline >= 0 && MethodsStop(clock, wall, deadline, share))
             break;
-        NBObjectBase* object = TakeQueued();
+        DisposeLine& taken = NextLine(share, line);
+        ++share.ran[line];
+        NBObjectBase* object = TakeQueued(taken);
         if (object == nullptr)
             continue;
         GCMark_Disposing(object);
@@ -291,8 +327,9 @@ void GC_RunDisposeMethods(int64_t deadline)
             CallDisposeMethod(object, &method);
     }
     ReleaseValue(&method);
-    CompactQueue();
-    if (queue.followUpGeneration >= 0 && queue.taken >= queue.followUpAt) {
+    CompactLine(queue.older);
+    CompactLine(queue.newer);
+    if (queue.followUpGeneration >= 0 && queue.FirstWaiting() >= queue.followUpAt) {
         GC.followUpGeneration = std::max(GC.followUpGeneration, queue.followUpGeneration);
         queue.followUpGeneration = -1;
     }
@@ -302,11 +339,13 @@ void GC_MarkDisposeQueue()
 {
     const DisposeQueue& queue = GC.disposeQueue;
     GC.mark.keepDisposed = true;
-    for (int32_t i = queue.head; i < queue.objects.count; ++i) {
-        NBObjectBase* object = queue.objects[i];
-        if ((object->m_flags & OBJECT_FLAG_DISPOSE_QUEUED) != 0 && object->m_tableIndex >= 0 &&
-            object->m_markEpoch != GC.hot.epoch)
-            GCMark_PushAdmitted(object);
+    for (const DisposeLine* line : {&queue.older, &queue.newer}) {
+        for (int32_t i = line->head; i < line->objects.count; ++i) {
+            NBObjectBase* object = line->objects[i];
+            if ((object->m_flags & OBJECT_FLAG_DISPOSE_QUEUED) != 0 && object->m_tableIndex >= 0 &&
+                object->m_markEpoch != GC.hot.epoch)
+                GCMark_PushAdmitted(object);
+        }
     }
     GC.mark.keepDisposed = false;
 }
@@ -314,8 +353,10 @@ void GC_MarkDisposeQueue()
 void GC_DropDisposeQueue()
 {
     DisposeQueue& queue = GC.disposeQueue;
-    while (queue.Waiting() > 0)
-        TakeQueued();
+    for (DisposeLine* line : {&queue.older, &queue.newer}) {
+        while (line->Waiting() > 0)
+            TakeQueued(*line);
+    }
     queue.followUpGeneration = -1;
 }
 

@@ -2699,6 +2699,69 @@ TEST_F(GCTest, AFollowUpComesOnceItsMethodsHaveRunThoughLaterCollectionsQueueMor
     }
 }
 
+// A backlog of dispose methods that each make objects with methods of their
+// own: those run beside the backlog, not behind all of it. Oldest first, a
+// backlog of 18,000 methods that made 550 objects each held a million of
+// them queued (1 GB), none run until the last of the backlog had.
+struct BacklogLog {
+    int parentCount = 0;
+    int parents = 0;
+    int kids = 0;
+    int kidsWhenParentsDone = -1;
+    CScriptRef* kidMethod = nullptr;  // held by the global object
+};
+BacklogLog g_backlog;
+
+void KidDisposeRoutine(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
+{
+    ++g_backlog.kids;
+    ReleaseValue(result);
+    SetValueUndefined(result);
+}
+
+void ParentDisposeRoutine(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
+{
+    const int64_t until = GCTick_Now() + 200;
+    while (GCTick_Now() < until) {
+    }
+    for (int i = 0; i < 5; ++i)
+        NewObject()->AddMemberObject("dispose", g_backlog.kidMethod, 6);
+    if (++g_backlog.parents == g_backlog.parentCount)
+        g_backlog.kidsWhenParentsDone = g_backlog.kids;
+    ReleaseValue(result);
+    SetValueUndefined(result);
+}
+
+TEST_F(GCTest, TheMethodsABacklogsMethodsLeaveRunBesideTheBacklog)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        Restart(threaded);
+        GC_SetPace({.budget = kDefaultBudget});
+        GC_SetPaced(true);
+        GC_Tick();
+        g_backlog = {.parentCount = 2000};
+        auto* parent = new CScriptRef(0, KIND_UNSET);
+        parent->m_nativeRoutine = ParentDisposeRoutine;
+        GlobalObject->AddMemberObject("parent", parent, 0);
+        g_backlog.kidMethod = new CScriptRef(0, KIND_UNSET);
+        g_backlog.kidMethod->m_nativeRoutine = KidDisposeRoutine;
+        GlobalObject->AddMemberObject("kid", g_backlog.kidMethod, 0);
+        for (int i = 0; i < g_backlog.parentCount; ++i)
+            NewObject()->AddMemberObject("dispose", parent, 6);
+        const int kidCount = 5 * g_backlog.parentCount;
+        for (int ticks = 0; ticks < 3000 && g_backlog.kids < kidCount; ++ticks)
+            GC_Tick();
+        EXPECT_EQ(g_backlog.parents, g_backlog.parentCount);
+        EXPECT_EQ(g_backlog.kids, kidCount);
+        // 400 ms of the backlog's methods take some ticks at their time
+        // cap; the kids' take a few microseconds each.
+        EXPECT_GE(g_backlog.kidsWhenParentsDone, kidCount / 4);
+        GC_SetPaced(false);
+        GC_SetPace({.budget = kWholeCollectionBudget});
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The interpreter's frames
 
