@@ -28,6 +28,7 @@ for game in strings small; do
     for perStep in 0 50 500; do
         sed -e "s/@LIVE_PLUS_ONE@/$((live + 1))/g" -e "s/@LIVE@/$live/g" -e "s/@KIND@/$kind/g" \
             -e "s/@SIZE@/$size/g" -e "s/@PER_STEP@/$perStep/g" -e "s/@DROP@/$drop/g" -e "s/@STEPS@/$steps/g" \
+            -e "s/@KEEP_EVERY@/0/g" -e "s/@SURVIVORS@/1/g" \
             "$template" >game.txt
         start_game taskset -c "$cores"
         hwm=0 main= rss= seen=

@@ -256,6 +256,7 @@ void GC_ResetGenerations()
     GC.heapPeak = 0;
     GC.tablePeak = 0;
     GC.shrunkTicks = 0;
+    GC.belowPeakTicks = 0;
     GC.followUpGeneration = -1;
     GC.unitsBefore = -GC.window.units;
     for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {

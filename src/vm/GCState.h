@@ -470,11 +470,13 @@ struct GCState {
     double debtPerObject = 0.0;
     double debtPerByte = 0.0;
     // The most big blocks in use and objects in the table at a tick's end
-    // since memory was last given back to the system, and the ticks in a row
-    // the heap has stayed far below that (GCTick.cpp).
+    // since memory was last given back to the system, the ticks in a row
+    // the heap has stayed far below that, and those the big blocks have
+    // stayed below it by the goal's floor (GCTick.cpp).
     int64_t heapPeak = 0;
     int32_t tablePeak = 0;
     int32_t shrunkTicks = 0;
+    int32_t belowPeakTicks = 0;
     GiveBack giveBack;
     // Units of work of the ticks' collections before the one in the window.
     int64_t unitsBefore = 0;

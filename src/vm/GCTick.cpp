@@ -317,16 +317,22 @@ void GiveBackSlice()
             GC.heapPeak = HeapBytes();
             GC.tablePeak = ObjectTable.count;
             GC.shrunkTicks = 0;
+            GC.belowPeakTicks = 0;
             return;
         }
     } while (GCTick_Now() < deadline);
 }
 
 // Gives memory the program freed back to the system (the free objects and
-// member slots kept for reuse, the pools' empty pages, the C allocator's free
+// member slots kept for reuse, the pools' free pages, the C allocator's free
 // pages) once the big blocks in use or the object table have stayed far below
-// their peak for kGCPace.giveBackTicks ticks: walks of free lists, for a heap
-// that shrank a long way, not for every tick, and a slice a tick.
+// their peak for kGCPace.giveBackTicks ticks, or the big blocks the goal's
+// floor below it for the quiet stretch: walks of free lists, for a heap that
+// shrank a long way, not for every tick, and a slice a tick. Below by less
+// than half, a heap is as often on its way back up to the goal (twice the
+// live set), which a game's collections reach again and again; held there
+// for the quiet stretch, it is not (a game that had dropped 180 of its 460
+// MB kept the C allocator's 226 MB of free pages to its end).
 void GiveBackWhenShrunk(int64_t heap)
 {
     if (GC.giveBack.underWay) {
@@ -338,11 +344,9 @@ void GiveBackWhenShrunk(int64_t heap)
     const bool heapShrunk = GC.heapPeak - heap >= kGCPace.heapGoalFloor && heap <= GC.heapPeak / 2;
     const bool tableShrunk =
         GC.tablePeak - ObjectTable.count >= kGCPace.objectGoalFloor && ObjectTable.count <= GC.tablePeak / 2;
-    if (!heapShrunk && !tableShrunk) {
-        GC.shrunkTicks = 0;
-        return;
-    }
-    if (++GC.shrunkTicks < kGCPace.giveBackTicks)
+    GC.shrunkTicks = heapShrunk || tableShrunk ? GC.shrunkTicks + 1 : 0;
+    GC.belowPeakTicks = GC.heapPeak - heap >= kGCPace.heapGoalFloor ? GC.belowPeakTicks + 1 : 0;
+    if (GC.shrunkTicks < kGCPace.giveBackTicks && GC.belowPeakTicks < kGCPace.wholeAfterQuietTicks)
         return;
     // A sweep under way has not freed what it found yet: with the collector
     // thread it fills the thread's next batch, which taking its last one

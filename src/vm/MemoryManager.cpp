@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdarg>
@@ -512,6 +513,14 @@ void CBucketBase::AddPageImpl(int elementSize, int pageSize, bool registered)
     // memory is still held before one given back: it is the pool's, and
     // registered, already.
     const size_t bytes = static_cast<size_t>(pageSize);
+    // A page set aside with its memory still held comes first, then the
+    // system pages taken from a page in use, then one set aside whose memory
+    // went back. A walk under way counts pages with what their entries lost,
+    // so none is taken back until it ends.
+    if (m_setAside == nullptr && !m_thin.empty() && !WalkUnderWay()) {
+        RestoreThinPage(elementSize, pageSize);
+        return;
+    }
     PageHeader** spare = m_setAside != nullptr ? &m_setAside : &m_sparePages;
     PageHeader* page = *spare;
     if (page != nullptr) {
@@ -608,6 +617,36 @@ uintptr_t PageOf(const void* element, int pageSize)
     return reinterpret_cast<uintptr_t>(element) & ~static_cast<uintptr_t>(pageSize - 1);
 }
 
+uintptr_t SystemPageSize()
+{
+    static const auto size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+uintptr_t SystemPageOf(uintptr_t address)
+{
+    return address & ~(SystemPageSize() - 1);
+}
+
+// The indexes, in their pool page, of the elements that touch a system page.
+struct ElementRange {
+    uintptr_t first = 0;
+    uintptr_t end = 0;
+    uintptr_t count() const { return end > first ? end - first : 0; }
+};
+
+ElementRange ElementsTouching(uintptr_t system, int elementSize, int pageSize)
+{
+    const auto size = static_cast<uintptr_t>(elementSize);
+    const uintptr_t first = PageOf(reinterpret_cast<void*>(system), pageSize) +
+                            static_cast<uintptr_t>(CBucketBase::FirstElementOffset(elementSize));
+    const auto count = static_cast<uintptr_t>(CBucketBase::ElementsPerPage(elementSize, pageSize));
+    const uintptr_t end = system + SystemPageSize();
+    if (end <= first)
+        return {};
+    return {system <= first ? 0 : (system - first) / size, std::min(count, (end - first + size - 1) / size)};
+}
+
 }  // namespace
 
 bool CBucketBase::SetAsideEmptyPagesImpl(int elementSize, int pageSize, int most)
@@ -620,7 +659,7 @@ bool CBucketBase::SetAsideEmptyPagesImpl(int elementSize, int pageSize, int most
         m_freeList = nullptr;
     }
     if (m_walk.counting != nullptr)
-        most = CountWalkSlice(pageSize, most);
+        most = CountWalkSlice(elementSize, pageSize, most);
     if (m_walk.counting == nullptr)
         SortWalkSlice(elementSize, pageSize, most);
     if (m_walk.taken != nullptr)
@@ -629,39 +668,108 @@ bool CBucketBase::SetAsideEmptyPagesImpl(int elementSize, int pageSize, int most
     return true;
 }
 
-int CBucketBase::CountWalkSlice(int pageSize, int most)
+int CBucketBase::CountWalkSlice(int elementSize, int pageSize, int most)
 {
-    // The count of the page of the element before: a run of elements of one
+    // The counts of the page of the element before: a run of elements of one
     // page is looked up once.
+    const uintptr_t system = SystemPageSize();
+    const uintptr_t systemPages = static_cast<uintptr_t>(pageSize) / system;
     uintptr_t page = 0;
-    int* count = nullptr;
+    PageCount* count = nullptr;
     void* element = m_walk.counting;
     for (; most > 0 && element != nullptr; --most) {
         if (PageOf(element, pageSize) != page) {
             page = PageOf(element, pageSize);
             count = &m_walk.freeInPage[page];
+            if (systemPages > 1 && count->inSystemPage.empty()) {
+                count->inSystemPage.resize(systemPages);
+                count->released.resize(systemPages);
+            }
         }
-        ++*count;
+        ++count->free;
+        if (systemPages > 1) {
+            const uintptr_t address = reinterpret_cast<uintptr_t>(element);
+            for (uintptr_t at = SystemPageOf(address); at < address + static_cast<uintptr_t>(elementSize); at += system)
+                ++count->inSystemPage[(at - page) / system];
+        }
         element = NextFree(element);
     }
     m_walk.counting = element;
     return most;
 }
 
+bool CBucketBase::ReleasedSystemPage(PageCount& counts, uintptr_t page, uintptr_t system, int elementSize, int pageSize)
+{
+    if (counts.released.empty() || system == page)
+        return false;
+    int8_t& state = counts.released[(system - page) / SystemPageSize()];
+    if (state != 0)
+        return state == 1;
+    // Every element that touches the system page free: those that lie
+    // across its edges touch another.
+    auto full = [&](uintptr_t at) {
+        if (at == page)
+            return false;
+        const ElementRange range = ElementsTouching(at, elementSize, pageSize);
+        return range.count() > 0 &&
+               counts.inSystemPage[(at - page) / SystemPageSize()] == static_cast<int>(range.count());
+    };
+    const uintptr_t size = static_cast<uintptr_t>(elementSize);
+    const uintptr_t first = page + FirstElementOffset(elementSize);
+    auto allFull = [&](uintptr_t index) {
+        const uintptr_t start = first + index * size;
+        for (uintptr_t at = SystemPageOf(start); at < start + size; at += SystemPageSize()) {
+            if (!full(at))
+                return false;
+        }
+        return true;
+    };
+    bool released = full(system);
+    if (released) {
+        const ElementRange range = ElementsTouching(system, elementSize, pageSize);
+        released = allFull(range.first) && allFull(range.end - 1);
+    }
+    state = released ? 1 : 2;
+    return released;
+}
+
+bool CBucketBase::TouchesReleasedSystemPage(PageCount& counts, uintptr_t page, uintptr_t element, int elementSize,
+                                            int pageSize)
+{
+    // Each is asked, so that every one released is marked.
+    bool touches = false;
+    for (uintptr_t at = SystemPageOf(element); at < element + static_cast<uintptr_t>(elementSize);
+         at += SystemPageSize())
+        touches = ReleasedSystemPage(counts, page, at, elementSize, pageSize) || touches;
+    return touches;
+}
+
+int CBucketBase::ThinRemoved(uintptr_t page) const
+{
+    auto found = m_thin.find(page);
+    return found != m_thin.end() ? found->second.removed : 0;
+}
+
 void CBucketBase::SortWalkSlice(int elementSize, int pageSize, int most)
 {
     const int perPage = ElementsPerPage(elementSize, pageSize);
     uintptr_t page = 0;
+    PageCount* counts = nullptr;
     bool empty = false;
     void* element = m_walk.taken;
     for (; most > 0 && element != nullptr; --most) {
         void* next = NextFree(element);
         if (PageOf(element, pageSize) != page) {
             page = PageOf(element, pageSize);
-            empty = m_walk.freeInPage[page] == perPage;
+            counts = &m_walk.freeInPage[page];
+            empty = counts->free + ThinRemoved(page) == perPage;
         }
         if (empty) {
             --m_freeCount;
+        } else if (TouchesReleasedSystemPage(*counts, page, reinterpret_cast<uintptr_t>(element), elementSize,
+                                             pageSize)) {
+            --m_freeCount;
+            ++counts->thinRemoved;
         } else {
             SetNextFree(element, m_freeList);
             m_freeList = element;
@@ -676,14 +784,31 @@ void CBucketBase::SetAsideWalkPages(int elementSize, int pageSize)
     const int perPage = ElementsPerPage(elementSize, pageSize);
     PageHeader** at = &m_pages;
     while (PageHeader* page = *at) {
-        auto found = m_walk.freeInPage.find(reinterpret_cast<uintptr_t>(page));
-        if (found == m_walk.freeInPage.end() || found->second != perPage) {
+        const auto address = reinterpret_cast<uintptr_t>(page);
+        auto found = m_walk.freeInPage.find(address);
+        if (found == m_walk.freeInPage.end() || found->second.free + ThinRemoved(address) != perPage) {
             at = &page->previous;
             continue;
         }
+        // Its system pages taken before go back with it.
+        m_thin.erase(address);
         *at = page->previous;
         page->previous = m_setAside;
         m_setAside = page;
+    }
+    // A page set aside had all its elements dropped as empty: none of its
+    // system pages was asked.
+    for (const auto& [page, counts] : m_walk.freeInPage) {
+        if (counts.thinRemoved == 0)
+            continue;
+        ThinPage& thin = m_thin[page];
+        if (thin.pending.empty())
+            m_thinToAdvise.push_back(page);
+        for (size_t i = 0; i < counts.released.size(); ++i) {
+            if (counts.released[i] == 1)
+                thin.pending.push_back(page + i * SystemPageSize());
+        }
+        thin.removed += counts.thinRemoved;
     }
     m_walk.freeInPage.clear();
 }
@@ -693,10 +818,10 @@ size_t CBucketBase::AdviseSetAsideImpl(int pageSize, int most)
     // Their memory but the system page that holds the header goes back: a
     // call a page, each of which may cost the machine's other cores a flush
     // of their address caches.
-    const auto systemPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t systemPage = SystemPageSize();
     const size_t kept = std::min(systemPage, static_cast<size_t>(pageSize));
     size_t given = 0;
-    for (int i = 0; i < most && m_setAside != nullptr; ++i) {
+    for (; most > 0 && m_setAside != nullptr; --most) {
         PageHeader* page = m_setAside;
         m_setAside = page->previous;
         page->previous = m_sparePages;
@@ -704,7 +829,53 @@ size_t CBucketBase::AdviseSetAsideImpl(int pageSize, int most)
         madvise(reinterpret_cast<char*>(page) + kept, static_cast<size_t>(pageSize) - kept, MADV_DONTNEED);
         given += static_cast<size_t>(pageSize) - kept;
     }
+    // Then the system pages of pages in use, a call a run of neighbours.
+    // A page taken back or set aside since it was listed has none pending.
+    for (; most > 0 && !m_thinToAdvise.empty(); --most) {
+        auto found = m_thin.find(m_thinToAdvise.back());
+        m_thinToAdvise.pop_back();
+        if (found == m_thin.end())
+            continue;
+        std::vector<uintptr_t>& pending = found->second.pending;
+        for (size_t i = 0; i < pending.size();) {
+            size_t end = i + 1;
+            while (end < pending.size() && pending[end] == pending[end - 1] + systemPage)
+                ++end;
+            madvise(reinterpret_cast<void*>(pending[i]), (end - i) * systemPage, MADV_DONTNEED);
+            given += (end - i) * systemPage;
+            i = end;
+        }
+        std::vector<uintptr_t>& done = found->second.given;
+        done.insert(done.end(), pending.begin(), pending.end());
+        pending.clear();
+    }
     return given;
+}
+
+void CBucketBase::RestoreThinPage(int elementSize, int pageSize)
+{
+    auto found = m_thin.begin();
+    ThinPage& thin = found->second;
+    std::vector<uintptr_t> systems = std::move(thin.given);
+    systems.insert(systems.end(), thin.pending.begin(), thin.pending.end());
+    std::sort(systems.begin(), systems.end());
+    const uintptr_t first = found->first + FirstElementOffset(elementSize);
+    // An element across two of them goes back once.
+    uintptr_t next = 0;
+    int restored = 0;
+    for (uintptr_t system : systems) {
+        const ElementRange range = ElementsTouching(system, elementSize, pageSize);
+        for (uintptr_t index = std::max(range.first, next); index < range.end; ++index) {
+            void* element = reinterpret_cast<void*>(first + index * static_cast<uintptr_t>(elementSize));
+            POOL_POISON(element, elementSize);
+            SetNextFree(element, m_freeList);
+            m_freeList = element;
+            ++restored;
+        }
+        next = std::max(next, range.end);
+    }
+    m_freeCount += restored;
+    m_thin.erase(found);
 }
 
 void CBucketBase::ReleasePages()
@@ -734,6 +905,8 @@ void CBucketBase::ResetImpl()
     m_walk.taken = nullptr;
     m_walk.counting = nullptr;
     m_walk.freeInPage.clear();
+    m_thin.clear();
+    m_thinToAdvise.clear();
     m_inUse = 0;
 }
 

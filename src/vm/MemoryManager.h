@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 // Allocation entry points. Sizes are limited to 32 bits (less the header);
 // a larger request fails like an exhausted heap.
@@ -184,14 +185,31 @@ protected:
     bool WalkUnderWay() const { return m_walk.taken != nullptr; }
     // The walk's steps, each over at most `most` elements; the count gives
     // the number left of `most`.
-    int CountWalkSlice(int pageSize, int most);
+    int CountWalkSlice(int elementSize, int pageSize, int most);
     void SortWalkSlice(int elementSize, int pageSize, int most);
+    struct PageCount;
+    // A system page (the system's own page of memory) whose memory a walk
+    // gives back: not its pool page's first, which holds the header, and
+    // every element that touches it counted free by the walk, with every
+    // other system page those elements touch. `counts` are its pool page's.
+    bool ReleasedSystemPage(PageCount& counts, uintptr_t page, uintptr_t system, int elementSize, int pageSize);
+    // True when the element touches such a system page: it is dropped from
+    // the free list with them.
+    bool TouchesReleasedSystemPage(PageCount& counts, uintptr_t page, uintptr_t element, int elementSize, int pageSize);
     // Ends a walk whose elements are all sorted: the pages counted full go to
-    // m_setAside.
+    // m_setAside, the system pages counted full of the others to m_thin.
     void SetAsideWalkPages(int elementSize, int pageSize);
     // Gives the memory of up to `most` pages of m_setAside back to the
-    // system and moves them to m_sparePages; gives the bytes given back.
+    // system and moves them to m_sparePages, then that of the thin system
+    // pages of up to the rest of `most` pool pages; gives the bytes given
+    // back.
     size_t AdviseSetAsideImpl(int pageSize, int most);
+    // The elements a page lost to m_thin: none for a page not there.
+    int ThinRemoved(uintptr_t page) const;
+    // Puts the elements of a thin page's system pages back on the free list
+    // and forgets the page's entry.
+    void RestoreThinPage(int elementSize, int pageSize);
+    bool NothingToAdvise() const { return m_setAside == nullptr && m_thinToAdvise.empty(); }
 
     PageHeader* m_pages = nullptr;
     // Pages whose elements were all free, set aside with their memory given
@@ -202,22 +220,52 @@ protected:
     // given back yet: taken before those of m_sparePages.
     PageHeader* m_setAside = nullptr;
     void* m_freeList = nullptr;
+    // A walk's count of a page: its elements taken, those that touch each of
+    // its system pages (none counted for a page of one system page or less),
+    // whether each system page's memory goes back (0 not asked yet, 1 it
+    // goes, 2 it stays), and the elements dropped with those.
+    struct PageCount {
+        int free = 0;
+        int thinRemoved = 0;
+        std::vector<int> inSystemPage;
+        std::vector<int8_t> released;
+    };
     // A walk of the free list that sets the empty pages aside, in slices
     // across calls while the pool serves the program. It takes the whole
     // free list off the pool (the pool then fills pages as when its list is
     // empty), counts each page's elements on it, then gives back to the free
     // list the elements of every page not all on it: a page whose elements
     // were all free as the walk began and which no one could take since.
-    // What is freed meanwhile goes to the free list, its page kept.
+    // Of the others, the elements that touch a system page whose memory goes
+    // back (ReleasedSystemPage) stay off it too. What is freed meanwhile goes
+    // to the free list, its page kept.
     struct FreeListWalk {
         // The elements taken off the free list not yet sorted; null: no walk.
         void* taken = nullptr;
         // The next element to count; null once all are counted.
         void* counting = nullptr;
-        // The elements of `taken` in each page, by the page's address.
-        std::unordered_map<uintptr_t, int> freeInPage;
+        // A page's count, by its address.
+        std::unordered_map<uintptr_t, PageCount> freeInPage;
     };
     FreeListWalk m_walk;
+    // Pages in use some of whose memory pages of the system held only free
+    // elements at a walk: a page with a block in use pins all of its memory
+    // (a game's survivors, a few in each page, held hundreds of megabytes of
+    // pages some 2 % in use), while the system takes memory back by its own
+    // smaller pages. Those system pages' elements are off the free list, and
+    // their memory is given back; the page's entry is taken back whole, its
+    // elements put back on the list, when the list is empty and no walk is
+    // under way (a walk counts each page's free elements with what its entry
+    // lost). By the page's address.
+    struct ThinPage {
+        int removed = 0;
+        // Their memory given back, and not yet.
+        std::vector<uintptr_t> given;
+        std::vector<uintptr_t> pending;
+    };
+    std::unordered_map<uintptr_t, ThinPage> m_thin;
+    // Pages of m_thin with system pages pending, in the order they came.
+    std::vector<uintptr_t> m_thinToAdvise;
     int m_inUse = 0;
     int m_freeCount = 0;
 };
@@ -249,7 +297,8 @@ public:
     void* Alloc(bool clear) { return AllocFromPages(clear, ElementSizeV, PageSizeV, Registered != 0); }
     void AddPage() { AddPageImpl(ElementSizeV, PageSizeV, Registered != 0); }
     // Sets aside every page none of whose elements is in use, its memory
-    // given back to the system; gives the bytes given back.
+    // given back to the system, and gives back the memory of every system
+    // page of the others that holds none; gives the bytes given back.
     size_t GiveBackEmptyPages()
     {
         // A walk under way is finished first: what was freed since it began
@@ -265,11 +314,11 @@ public:
     // left.
     bool GiveBackSomePages(int most)
     {
-        if ((WalkUnderWay() || m_setAside == nullptr) &&
+        if ((WalkUnderWay() || NothingToAdvise()) &&
             !SetAsideEmptyPagesImpl(ElementSizeV, PageSizeV, kGiveBackWalkSlice))
             return false;
         AdviseSetAsideImpl(PageSizeV, most);
-        return m_setAside == nullptr;
+        return NothingToAdvise();
     }
     void Reset() override { ResetImpl(); }
     int ValidateFreeList() override { return ValidateImpl(ElementSizeV, PageSizeV); }

@@ -23,6 +23,7 @@
 // sanitizer the games are smaller and shorter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -169,11 +170,11 @@ TEST(CollectorArraysTest, ALiveSetDroppedIsDisposedThoughTheHeapNeverGrowsAgain)
 // makes little: no object, or a few plain ones a step. Neither the heap's
 // goal nor the turnover comes, so a collection of every generation is forced
 // once the heap has been quiet a while, and what it frees goes back to the
-// system (the free objects and member slots, the pools' empty pages, the C
+// system (the free objects and member slots, the pools' free pages, the C
 // allocator's free pages): within 2,400 steps of the drop the process holds
-// less than 200 MB over what it held before the game. Under the sanitizers
-// the sets are smaller and their allocator keeps freed memory: there only
-// the run itself is checked.
+// less than 200 MB over what it held before the game, or less than the
+// case's own bound. Under the sanitizers the sets are smaller and their
+// allocator keeps freed memory: there only the run itself is checked.
 TEST(CollectorArraysTest, ADroppedLiveSetGoesBackToTheSystemWhileTheGameMakesLittle)
 {
     struct Case {
@@ -182,7 +183,9 @@ TEST(CollectorArraysTest, ADroppedLiveSetGoesBackToTheSystemWhileTheGameMakesLit
         int live;
         int size;  // bytes of each string
         int perStep;
-        int64_t tickWork;  // units a tick may do (GCTickPace::work), 0 for the time budget alone
+        int64_t tickWork;   // units a tick may do (GCTickPace::work), 0 for the time budget alone
+        int keepEvery = 0;  // one object in this many survives the drop (none for 0)
+        long boundMB = 200;
     };
     const Case cases[] = {
         {"100 KB strings, nothing made", 0, kSanitized ? 200 : 3000, 100000, 0, 0},
@@ -194,6 +197,12 @@ TEST(CollectorArraysTest, ADroppedLiveSetGoesBackToTheSystemWhileTheGameMakesLit
         // object table has halved, as a large live set's does.
         {"small objects, nothing made, sweeps of many ticks", 1, kSanitized ? 20000 : 400000, 0, 0,
          kSanitized ? 500 : 10000},
+        // Less than half the heap dropped: it stays above half its peak,
+        // where a heap on its way back up to its goal would be, for good.
+        {"100 KB strings, one in two kept", 0, kSanitized ? 200 : 3000, 100000, 0, 0, 2},
+        // A survivor every few pages of each pool: no page is empty, while
+        // all but a few of the system's pages of each are.
+        {"small objects, one in 1,000 kept", 1, kSanitized ? 20000 : 400000, 0, 0, 0, 1000, 60},
     };
     constexpr int kDrop = 360;
     constexpr int kSteps = kDrop + 2400;
@@ -206,7 +215,9 @@ TEST(CollectorArraysTest, ADroppedLiveSetGoesBackToTheSystemWhileTheGameMakesLit
                                                                {"@SIZE@", c.size},
                                                                {"@PER_STEP@", c.perStep},
                                                                {"@DROP@", kDrop},
-                                                               {"@STEPS@", kSteps}})
+                                                               {"@STEPS@", kSteps},
+                                                               {"@KEEP_EVERY@", c.keepEvery},
+                                                               {"@SURVIVORS@", c.live / std::max(c.keepEvery, 1) + 1}})
                            .c_str());
         // What earlier games freed goes back first, so that none of it
         // stands in for this game's memory.
@@ -224,7 +235,7 @@ TEST(CollectorArraysTest, ADroppedLiveSetGoesBackToTheSystemWhileTheGameMakesLit
         EXPECT_EQ(game.Finish(), 0);
         if (!kSanitized) {
             EXPECT_GT(held, 250 * kMB) << "the live set";
-            EXPECT_LT(after, 200 * kMB) << held / kMB << " MB held before the drop";
+            EXPECT_LT(after, c.boundMB * kMB) << held / kMB << " MB held before the drop";
         }
     }
 }

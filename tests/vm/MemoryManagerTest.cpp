@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "FreshProcess.h"
@@ -516,11 +518,14 @@ TEST(MemoryManager, PrivatePoolRefusesBlocksOutsideItsPages)
 }
 
 // Pages whose elements are all free are set aside, their memory given
-// back; a page with one element in use stays. A page set aside is taken
-// again before a new one is made, refilled, and its elements serve.
+// back; a page with one element in use stays, and so does the memory of
+// that element alone (here a system page each, the first the header's).
+// The free elements of a page kept are taken again first, then a page set
+// aside, refilled, and their elements serve.
 TEST(MemoryManager, APoolGivesBackItsEmptyPagesAndTakesThemAgain)
 {
     using Pool = CBucket<4096, 131072, 0>;
+    ASSERT_EQ(sysconf(_SC_PAGESIZE), 4096);
     Pool pool;
     constexpr int kPerPage = Pool::kElementsPerPage;
     std::vector<void*> blocks;
@@ -529,14 +534,15 @@ TEST(MemoryManager, APoolGivesBackItsEmptyPagesAndTakesThemAgain)
     // The first page's elements all freed, and all but one of the second's.
     for (int i = 0; i < 2 * kPerPage - 1; ++i)
         pool.FreeOwn(blocks[i]);
-    EXPECT_EQ(pool.GiveBackEmptyPages(), 131072u - static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(pool.GiveBackEmptyPages(), (131072u - 4096) + (kPerPage - 1) * 4096u);
     EXPECT_EQ(pool.SparePageCount(), 1);
-    EXPECT_EQ(pool.FreeCount(), kPerPage - 1);
-    EXPECT_EQ(pool.ValidateFreeList(), kPerPage - 1);
+    EXPECT_EQ(pool.FreeCount(), 0);
+    EXPECT_EQ(pool.ValidateFreeList(), 0);
     EXPECT_EQ(pool.GiveBackEmptyPages(), 0u) << "nothing more is empty";
-    // The free elements of the kept page first, then the page set aside.
-    for (int i = 0; i < kPerPage - 1; ++i)
+    for (int i = 0; i < kPerPage - 1; ++i) {
         blocks[i] = pool.Alloc(false);
+        static_cast<char*>(blocks[i])[4095] = 1;
+    }
     EXPECT_EQ(pool.SparePageCount(), 1);
     void* again = pool.Alloc(true);
     EXPECT_EQ(pool.SparePageCount(), 0);
@@ -587,6 +593,9 @@ protected:
     static constexpr int kPages = 30;
     static constexpr int kEmpty = 20;
     static_assert(kEmpty * kPerPage > 3 * Pool::kGiveBackWalkSlice, "the walk takes several calls");
+    static inline const auto kSystemPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    static inline const int kInFirstSystemPage =
+        static_cast<int>(kSystemPage - static_cast<size_t>(Pool::FirstElementOffset(8))) / 8;
 
     // Fills and frees a pool as above, entering its pages in `made`; gives
     // the elements left in use.
@@ -672,11 +681,13 @@ TEST_F(SlicedGiveBack, ManySmallCallsGiveBackWhatOneCallDoes)
     Pool whole;
     std::set<uintptr_t> wholePages;
     Fill(whole, wholePages);
-    EXPECT_EQ(whole.GiveBackEmptyPages(), kEmpty * (131072u - static_cast<size_t>(sysconf(_SC_PAGESIZE))));
-    EXPECT_GT(GiveBackToTheEnd(), kEmpty + 2) << "a page a call after a walk of several calls";
+    // Each page in use keeps only its first system page, which holds the
+    // element in use (the last handed out, the lowest).
+    EXPECT_EQ(whole.GiveBackEmptyPages(), kPages * (131072u - kSystemPage));
+    EXPECT_GT(GiveBackToTheEnd(), kPages + 2) << "a page a call after a walk of several calls";
     EXPECT_EQ(pool.SparePageCount(), whole.SparePageCount());
     EXPECT_EQ(pool.FreeCount(), whole.FreeCount());
-    EXPECT_EQ(pool.FreeCount(), (kPages - kEmpty) * (kPerPage - 1));
+    EXPECT_EQ(pool.FreeCount(), (kPages - kEmpty) * (kInFirstSystemPage - 1));
     ExpectSound();
     GiveBackToTheEnd();
     EXPECT_EQ(pool.SparePageCount(), kEmpty) << "nothing more is empty";
@@ -717,7 +728,11 @@ TEST_F(SlicedGiveBack, TheWholeGiveBackFinishesAWalkUnderWay)
     ExpectSound();
     pool.GiveBackEmptyPages();
     EXPECT_EQ(pool.SparePageCount(), kEmpty + 1);
-    EXPECT_EQ(pool.FreeCount(), (kPages - kEmpty - 1) * (kPerPage - 1) + Pool::kElementsPerPage - 10);
+    // The pages in use keep their first system page's free elements, the
+    // page made during the walk its first and its last (which holds the 10
+    // taken, the highest first).
+    EXPECT_EQ(pool.FreeCount(), (kPages - kEmpty - 1) * (kInFirstSystemPage - 1) + kInFirstSystemPage +
+                                    static_cast<int>(kSystemPage / 8) - 10);
     ExpectSound();
     GiveBackToTheEnd();
     EXPECT_EQ(pool.SparePageCount(), kEmpty + 1) << "nothing more is empty";
@@ -743,6 +758,124 @@ TEST_F(SlicedGiveBack, AResetForgetsAWalkUnderWay)
     for (uintptr_t page : pages)
         free(reinterpret_cast<void*>(page));
     inUse.clear();
+}
+
+// A pool's survivors scattered over its pages, as a game's few objects left
+// among millions dropped, every one in use holding its own address. The
+// model, counted element by element: a system page goes back when it is not
+// its page's first (the header's) and no element in use touches it nor any
+// system page that an element across its edges touches. Those and only
+// those are given back (no longer resident); each element in use keeps its
+// value; the pool then hands out each free element once, those of the pages
+// given back included, before it makes a page; freed again, every page is
+// set aside.
+template <int Size, int PageSize>
+void ExpectScatteredSurvivorsKeepOnlyTheirSystemPages(uint32_t seed, bool sliced)
+{
+    using Pool = CBucket<Size, PageSize, 0>;
+    constexpr int kPages = 12;
+    constexpr int kPerPage = Pool::kElementsPerPage;
+    const auto system = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    SCOPED_TRACE(testing::Message() << "element " << Size << ", seed " << seed << (sliced ? ", sliced" : ""));
+    Pool pool;
+    std::vector<void*> all;
+    for (int i = 0; i < kPages * kPerPage; ++i)
+        all.push_back(pool.Alloc(false));
+    std::mt19937 random(seed);
+    std::vector<void*> kept;
+    std::set<uintptr_t> pages, usedSystemPages;
+    for (void* block : all) {
+        const auto address = reinterpret_cast<uintptr_t>(block);
+        pages.insert(address & ~uintptr_t{PageSize - 1});
+        // A page in six keeps none; the rest keep one element in forty.
+        if ((address / PageSize) % 6 != 0 && random() % 40 == 0) {
+            *static_cast<uintptr_t*>(block) = address;
+            kept.push_back(block);
+            for (uintptr_t at = address & ~(system - 1); at < address + Size; at += system)
+                usedSystemPages.insert(at);
+        } else {
+            pool.FreeOwn(block);
+        }
+    }
+    // The system pages given back, by the model.
+    auto touchesUsedOrHeader = [&](uintptr_t start) {
+        for (uintptr_t at = start & ~(system - 1); at < start + Size; at += system) {
+            if (usedSystemPages.count(at) != 0 || (at & (PageSize - 1)) == 0)
+                return true;
+        }
+        return false;
+    };
+    std::set<uintptr_t> givenBack;
+    for (uintptr_t page : pages) {
+        const bool empty = usedSystemPages.lower_bound(page) == usedSystemPages.lower_bound(page + PageSize);
+        for (uintptr_t at = page + system; at < page + PageSize; at += system) {
+            bool touched = false;
+            bool goes = usedSystemPages.count(at) == 0;
+            for (int i = 0; goes && i < kPerPage; ++i) {
+                const uintptr_t start = page + Pool::FirstElementOffset(Size) + static_cast<uintptr_t>(i) * Size;
+                if (start < at + system && start + Size > at) {
+                    touched = true;
+                    goes = !touchesUsedOrHeader(start);
+                }
+            }
+            if (empty || (goes && touched))
+                givenBack.insert(at);
+        }
+    }
+    if (sliced) {
+        while (!pool.GiveBackSomePages(1))
+            continue;
+    } else {
+        EXPECT_EQ(pool.GiveBackEmptyPages(), givenBack.size() * system);
+    }
+    for (uintptr_t page : pages) {
+        std::vector<unsigned char> resident(PageSize / system);
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(page), PageSize, resident.data()), 0);
+        for (size_t i = 1; i < resident.size(); ++i) {
+            const uintptr_t at = page + i * system;
+            EXPECT_EQ((resident[i] & 1) == 0, givenBack.count(at) != 0) << "system page " << i;
+        }
+    }
+    EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](void* block) {
+        return *static_cast<uintptr_t*>(block) == reinterpret_cast<uintptr_t>(block);
+    }));
+    const int freeCount = static_cast<int>(all.size() - kept.size());
+    std::set<void*> handedOut, keptSet(kept.begin(), kept.end()), allSet(all.begin(), all.end());
+    for (int i = 0; i < freeCount; ++i) {
+        void* block = pool.Alloc(false);
+        EXPECT_EQ(keptSet.count(block), 0u);
+        EXPECT_EQ(allSet.count(block), 1u);
+        EXPECT_TRUE(handedOut.insert(block).second);
+        *static_cast<uintptr_t*>(block) = reinterpret_cast<uintptr_t>(block);
+    }
+    EXPECT_EQ(pool.FreeCount(), 0);
+    EXPECT_EQ(pool.ValidateFreeList(), 0);
+    void* fresh = pool.Alloc(false);
+    EXPECT_EQ(pages.count(reinterpret_cast<uintptr_t>(fresh) & ~uintptr_t{PageSize - 1}), 0u) << "a new page";
+    EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](void* block) {
+        return *static_cast<uintptr_t*>(block) == reinterpret_cast<uintptr_t>(block);
+    }));
+    for (void* block : handedOut)
+        pool.FreeOwn(block);
+    for (void* block : kept)
+        pool.FreeOwn(block);
+    pool.FreeOwn(fresh);
+    pool.GiveBackEmptyPages();
+    EXPECT_EQ(pool.SparePageCount(), kPages + 1);
+    EXPECT_EQ(pool.FreeCount(), 0);
+}
+
+TEST(MemoryManager, ScatteredSurvivorsKeepOnlyTheSystemPagesTheyTouch)
+{
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        for (bool sliced : {false, true}) {
+            ExpectScatteredSurvivorsKeepOnlyTheirSystemPages<8, 131072>(seed, sliced);
+            ExpectScatteredSurvivorsKeepOnlyTheirSystemPages<24, 131072>(seed, sliced);
+            ExpectScatteredSurvivorsKeepOnlyTheirSystemPages<160, 131072>(seed, sliced);
+            ExpectScatteredSurvivorsKeepOnlyTheirSystemPages<448, 131072>(seed, sliced);
+            ExpectScatteredSurvivorsKeepOnlyTheirSystemPages<16384, 262144>(seed, sliced);
+        }
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
