@@ -509,14 +509,12 @@ void* CBucketBase::AllocFromPages(bool clear, int elementSize, int pageSize, boo
 void CBucketBase::AddPageImpl(int elementSize, int pageSize, bool registered)
 {
     // Aligned to its size, so the page of any element is its address with
-    // the low bits cleared. A page set aside is taken first, one whose
-    // memory is still held before one given back: it is the pool's, and
-    // registered, already.
+    // the low bits cleared. A page set aside with its memory still held is
+    // taken first, then the system pages taken from a page in use, then a
+    // page set aside whose memory went back: each is the pool's, and
+    // registered, already. A walk under way counts pages with what their
+    // entries lost, so none is taken back until it ends.
     const size_t bytes = static_cast<size_t>(pageSize);
-    // A page set aside with its memory still held comes first, then the
-    // system pages taken from a page in use, then one set aside whose memory
-    // went back. A walk under way counts pages with what their entries lost,
-    // so none is taken back until it ends.
     if (m_setAside == nullptr && !m_thin.empty() && !WalkUnderWay()) {
         RestoreThinPage(elementSize, pageSize);
         return;
