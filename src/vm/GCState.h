@@ -520,10 +520,16 @@ struct GCState {
     int64_t workLeft = 0;
     int64_t workOwed = 0;
     // The main thread's CPU time at which the tick stops paying what it owes
-    // (kGCPace.tickTimeCap after its start), and the units paid since
-    // that clock was last read.
+    // (kGCPace.tickTimeCap after its start; for a collection finished whole,
+    // twice that less a give-back slice), the wall clock's time before
+    // which it cannot have (that CPU time runs no faster), and the units
+    // paid since that clock was last read.
     int64_t owedUntil = 0;
+    int64_t owedWallUntil = 0;
     int32_t owedUnread = 0;
+    // The tick finishes its collection whole: its dispose methods have only
+    // what is left of the collection's time cap (GCSweep.cpp).
+    bool finishingWhole = false;
 
     // Made on first use and never destroyed: a test or a game may end the
     // process with the thread still parked (GCThread.cpp).
@@ -648,9 +654,13 @@ struct SliceClock {
         return GCTick_Now() >= deadline;
     }
 
-    // The units paid between two reads of the CPU clock, a system call:
-    // some hundred microseconds' work.
-    static constexpr int32_t kOwedUnread = 16 * kGCPace.unitsPerBatch;
+    // The units paid between two reads of the wall clock (a quarter of
+    // them added a tenth to the ticks of a game whose units cost a
+    // nanosecond). The CPU clock, a system call, is read only once the wall
+    // clock says the cap may be reached: read every 16 batches instead, a
+    // slice of a marking whose units each missed the caches passed its cap
+    // by up to 48 ms.
+    static constexpr int32_t kOwedUnread = kGCPace.unitsPerBatch;
 
     // Paying what the tick owes: past the tick's time cap what is left is
     // carried to the next tick.
@@ -660,8 +670,14 @@ struct SliceClock {
         if (GC.owedUnread < kOwedUnread)
             return false;
         GC.owedUnread = 0;
-        if (GCTick_ThreadCpu() < GC.owedUntil)
+        const int64_t now = GCTick_Now();
+        if (now < GC.owedWallUntil)
             return false;
+        const int64_t cpu = GCTick_ThreadCpu();
+        if (cpu < GC.owedUntil) {
+            GC.owedWallUntil = now + (GC.owedUntil - cpu);
+            return false;
+        }
         GC.window.carried += GC.workOwed;
         GC.workOwed = 0;
         return true;

@@ -253,24 +253,28 @@ void CallDisposeMethod(NBObjectBase* object, ScriptValue* method)
 
 // The main thread's CPU time the dispose methods of a tick have taken, read
 // after each call (a method's body may take long), but only once the wall
-// clock says they may have reached kGCPace.tickTimeCap: a thread's CPU time
-// runs no faster than the wall clock, and reading it is a system call (1.3
-// us on a virtual machine, where a short method takes 5-20 us).
+// clock says they may have reached their cap: a thread's CPU time runs no
+// faster than the wall clock, and reading it is a system call (1.3 us on a
+// virtual machine, where a short method takes 5-20 us). The cap is
+// kGCPace.tickTimeCap, or what the tick's whole finish of a collection left
+// of its own.
 class MethodsClock {
 public:
-    // True once the methods have taken kGCPace.tickTimeCap, the wall clock
-    // reading `wall`.
+    // True once the methods have taken their cap, the wall clock reading
+    // `wall`.
     bool CapReached(int64_t wall)
     {
-        if (m_spent + (wall - m_wallAtRead) < kGCPace.tickTimeCap)
+        if (m_spent + (wall - m_wallAtRead) < m_cap)
             return false;
         m_spent = GCTick_ThreadCpu() - m_cpuStart;
         m_wallAtRead = wall;
-        return m_spent >= kGCPace.tickTimeCap;
+        return m_spent >= m_cap;
     }
 
 private:
     int64_t m_cpuStart = GCTick_ThreadCpu();
+    int64_t m_cap = GC.finishingWhole ? std::clamp<int64_t>(GC.owedUntil - m_cpuStart, 0, kGCPace.tickTimeCap)
+                                      : kGCPace.tickTimeCap;
     int64_t m_wallAtRead = GCTick_Now();
     int64_t m_spent = 0;  // at the last read
 };

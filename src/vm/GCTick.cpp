@@ -298,11 +298,17 @@ bool RunStages(int64_t start, int64_t deadline)
 // microseconds: deleting a million free objects and returning their slots
 // and pages took seconds in one tick. The C allocator's trim comes last, on
 // a thread of its own (it has no slices). Once it is asked for, what is in
-// use then is the new peak.
-void GiveBackSlice()
+// use then is the new peak. A tick that began at `tickStart` and has taken
+// the time of its debt and its dispose methods (twice
+// kGCPace.tickTimeCap) leaves its slice to the next, so that the three
+// together stay within the 100 ms a step's collector work may take.
+void GiveBackSlice(int64_t tickStart)
 {
     GiveBack& back = GC.giveBack;
-    const int64_t deadline = GCTick_Now() + kGCPace.giveBackSlice;
+    const int64_t now = GCTick_Now();
+    const int64_t deadline = std::min(now + kGCPace.giveBackSlice, tickStart + 2 * kGCPace.tickTimeCap);
+    if (now >= deadline)
+        return;
     do {
         if (back.objects != nullptr) {
             back.objects = NBObjectBase::ReleaseObjects(back.objects, kGCPace.unitsPerBatch);
@@ -333,10 +339,10 @@ void GiveBackSlice()
 // live set), which a game's collections reach again and again; held there
 // for the quiet stretch, it is not (a game that had dropped 180 of its 460
 // MB kept the C allocator's 226 MB of free pages to its end).
-void GiveBackWhenShrunk(int64_t heap)
+void GiveBackWhenShrunk(int64_t heap, int64_t tickStart)
 {
     if (GC.giveBack.underWay) {
-        GiveBackSlice();
+        GiveBackSlice(tickStart);
         return;
     }
     GC.heapPeak = std::max(GC.heapPeak, heap);
@@ -363,7 +369,7 @@ void GiveBackWhenShrunk(int64_t heap)
     FreeObjectList = nullptr;
     back.slots.Append(FreeMemberSlots);
     back.part = -1;
-    GiveBackSlice();
+    GiveBackSlice(tickStart);
 }
 
 // True when the collection under way is to be finished whole in this tick.
@@ -413,7 +419,7 @@ bool FinishWhole(bool slicesSpent, bool due, int64_t wholeAfterObjects, int64_t 
 // The tick's debt to the collection under way, for what the game allocated
 // since the tick before (madeObjects, madeBytes) and what the tick before
 // carried: counts the tick in the collection, sets the work it owes and its
-// work allowance, and returns its deadline (-1 when it is finished whole).
+// work allowance, and returns its deadline.
 int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
 {
     const int64_t wholeAfterObjects = WholeAfterObjects();
@@ -422,8 +428,9 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     const bool due = GC.window.forGoal || GC.window.followUp;
     bool rush = false;
     const bool whole = GC.paced && FinishWhole(slicesSpent, due, wholeAfterObjects, wholeAfterBytes, rush);
-    const int64_t deadline = whole ? -1 : start + GC.pace.budget;
-    GC.workLeft = GC.pace.work <= 0 ? INT64_MAX : GC.pace.work;
+    GC.finishingWhole = whole;
+    const int64_t deadline = start + GC.pace.budget;
+    GC.workLeft = GC.pace.work <= 0 || whole ? INT64_MAX : GC.pace.work;
     const DebtRates rates = Rates();
     GC.debtPerObject = GC.paced ? kGCPace.debtMargin * rates.perObject : 0.0;
     GC.debtPerByte = GC.paced ? kGCPace.byteDebtMargin * rates.perByte : 0.0;
@@ -460,12 +467,17 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     GC.mark.storedUnits = 0;
     // All that is left: more than any collection's work (what the tick
     // before carried is in it).
-    if (rush)
+    if (rush || whole)
         owed = kAllLeft;
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     // A debt the clock is never read for needs no cap's start: most ticks
-    // owe less, and the read is a system call.
-    GC.owedUntil = GC.workOwed > SliceClock::kOwedUnread ? GCTick_ThreadCpu() + kGCPace.tickTimeCap : 0;
+    // owe less, and the read is a system call. A whole finish has the time
+    // of the debt and of the dispose methods, less a slice of the give-back,
+    // so that the collector's own work stays within 100 ms a step; what is
+    // left is the next tick's, the methods waiting.
+    const int64_t cap = whole ? 2 * kGCPace.tickTimeCap - kGCPace.giveBackSlice : kGCPace.tickTimeCap;
+    GC.owedUntil = GC.workOwed > SliceClock::kOwedUnread ? GCTick_ThreadCpu() + cap : 0;
+    GC.owedWallUntil = GCTick_Now() + cap;
     GC.owedUnread = 0;
     return deadline;
 }
@@ -476,6 +488,7 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
 void TickCollection(int64_t start, uint64_t added, int64_t madeObjects, int64_t madeBytes)
 {
     GC.workOwed = 0;
+    GC.finishingWhole = false;
     if (GC.phase == CollectionPhase::Idle) {
         // A collection opens once the collector thread has finished the
         // batch of the one before, which it would otherwise wait for; paced,
@@ -535,6 +548,7 @@ void GC_Tick()
     // for it.
     struct TickEnd {
         uint64_t freedAtStart;
+        int64_t start;
         ~TickEnd()
         {
             if (GC.goal.measuring)
@@ -543,9 +557,9 @@ void GC_Tick()
             GC.heapAtTick = heap - GC.disposeGrowth;
             GC.threadFreedAtTick = GCThread_Record().bigBlockBytesFreed.load(std::memory_order_relaxed);
             GC.ownGrowth = 0;
-            GiveBackWhenShrunk(heap);
+            GiveBackWhenShrunk(heap, start);
         }
-    } tickEnd{freedAtStart};
+    } tickEnd{freedAtStart, start};
     TickCollection(start, added, madeObjects, madeBytes);
     // The dispose methods waiting run after the collection's work, whatever
     // stage it is in: they are the game's code, in slices within the

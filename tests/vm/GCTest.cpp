@@ -2581,7 +2581,8 @@ TEST_F(GCTest, PacedTicksOweTheArraysStoredWhileAMarkingIsOpen)
 // keeps 96 MB of arrays made in one step, under an allowance of a few
 // thousand units a tick: the collection that opens marks in slices, goes on
 // in slices after a step that grows the heap by 20 MB, and is finished
-// whole after one more.
+// whole after one more: all that is left, within the whole finish's time
+// cap a tick (under the sanitizers, some ticks).
 TEST_F(GCTest, ACollectionForTheGoalIsFinishedWholeOnlyWhileTheGameGrowsTheHeapFarPastIt)
 {
     constexpr int32_t kElements = 2 * ARRAY_ROW_STRIDE;  // 1 MB
@@ -2611,8 +2612,12 @@ TEST_F(GCTest, ACollectionForTheGoalIsFinishedWholeOnlyWhileTheGameGrowsTheHeapF
         if (step < 4) {
             EXPECT_LT(GC_UnitsDone() - before, kElements);
             EXPECT_EQ(GC_TickCounter(), ended);
+        } else {
+            EXPECT_GT(GC_UnitsDone() - before, 16 * kElements) << "past the allowance";
         }
     }
+    for (int tick = 0; tick < 20 && GC_TickCounter() == ended; ++tick)
+        GC_Tick();
     EXPECT_GT(GC_TickCounter(), ended) << "finished whole";
     GC_SetPaced(false);
     GC_SetPace({.budget = kWholeCollectionBudget});
