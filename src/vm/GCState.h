@@ -121,6 +121,10 @@ struct MarkWindow {
     int64_t rushHeap = -1;
     int64_t rushMade = 0;
     int64_t rushTable = 0;
+    // Ticks that have finished it whole for kWholeFinishCap each and left
+    // the rest: after kGCPace.ticksBeforeWhole of them, the next finishes it
+    // whatever that takes (GCTick.cpp).
+    int32_t wholeSlices = 0;
 };
 
 // The heap goal (GCTick.cpp): once the heap's big blocks or the object table
@@ -519,16 +523,19 @@ struct GCState {
     // still do before its deadline counts (GCTick.cpp).
     int64_t workLeft = 0;
     int64_t workOwed = 0;
-    // The main thread's CPU time at which the tick stops paying what it owes
-    // (kGCPace.tickTimeCap after its start; for a collection finished whole,
-    // twice that less a give-back slice), the wall clock's time before
-    // which it cannot have (that CPU time runs no faster), and the units
-    // paid since that clock was last read.
+    // The main thread's CPU time at which the tick began to pay what it owes
+    // (0: unread, for a debt too small to need a cap) and at which it stops
+    // (kGCPace.tickTimeCap later; for a collection finished whole,
+    // kWholeFinishCap), the wall clock's time before which it cannot have
+    // (that CPU time runs no faster), and the units paid since that clock
+    // was last read.
+    int64_t owedFrom = 0;
     int64_t owedUntil = 0;
     int64_t owedWallUntil = 0;
     int32_t owedUnread = 0;
     // The tick finishes its collection whole: its dispose methods have only
-    // what is left of the collection's time cap (GCSweep.cpp).
+    // what it left of kWholeFinishCap, or a quarter of their own cap
+    // (GCSweep.cpp).
     bool finishingWhole = false;
 
     // Made on first use and never destroyed: a test or a game may end the
@@ -615,6 +622,12 @@ inline bool GCTick_MayGoOn(int64_t deadline)
 {
     return deadline < 0 || GC.workOwed > 0 || GCTick_Now() < deadline;
 }
+
+// The main thread's CPU a tick that finishes a collection whole gives it
+// and its dispose methods: those of the debt and the methods, less a slice
+// of the give-back, so that the collector's own work stays within the 100
+// ms a step may take.
+constexpr int64_t kWholeFinishCap = 2 * kGCPace.tickTimeCap - kGCPace.giveBackSlice;
 
 // A clock for a stage that may stop at a deadline (-1: none) and go on in a
 // later tick. Each call charges the units of work done since the last one

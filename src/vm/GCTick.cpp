@@ -471,12 +471,19 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
         owed = kAllLeft;
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     // A debt the clock is never read for needs no cap's start: most ticks
-    // owe less, and the read is a system call. A whole finish has the time
-    // of the debt and of the dispose methods, less a slice of the give-back,
-    // so that the collector's own work stays within 100 ms a step; what is
-    // left is the next tick's, the methods waiting.
-    const int64_t cap = whole ? 2 * kGCPace.tickTimeCap - kGCPace.giveBackSlice : kGCPace.tickTimeCap;
-    GC.owedUntil = GC.workOwed > SliceClock::kOwedUnread ? GCTick_ThreadCpu() + cap : 0;
+    // owe less, and the read is a system call. A whole finish has
+    // kWholeFinishCap a tick, the methods waiting, for as many ticks as a
+    // collection is left in slices before the backstop; the next finishes
+    // what is left whatever it takes, so that a game that outruns the pace
+    // on a slow machine still has its collections end (capped tick after
+    // tick, the table of
+    // `GCTest.PacedTicksKeepTheTableBoundedWhateverTheGameMakes` grew past
+    // its bound under ThreadSanitizer).
+    int64_t cap = kGCPace.tickTimeCap;
+    if (whole)
+        cap = GC.window.wholeSlices++ < kGCPace.ticksBeforeWhole ? kWholeFinishCap : INT64_MAX / 2;
+    GC.owedFrom = GC.workOwed > SliceClock::kOwedUnread ? GCTick_ThreadCpu() : 0;
+    GC.owedUntil = GC.owedFrom > 0 ? GC.owedFrom + cap : 0;
     GC.owedWallUntil = GCTick_Now() + cap;
     GC.owedUnread = 0;
     return deadline;
