@@ -121,10 +121,9 @@ struct MarkWindow {
     int64_t rushHeap = -1;
     int64_t rushMade = 0;
     int64_t rushTable = 0;
-    // Ticks that have finished it whole for kWholeFinishCap each and left
-    // the rest: after kGCPace.ticksBeforeWhole of them, the next finishes it
-    // whatever that takes (GCTick.cpp).
-    int32_t wholeSlices = 0;
+    // A tick has finished it whole for kWholeFinishCap and left the rest:
+    // the next finishes it whatever that takes (GCTick.cpp).
+    bool wholeSliced = false;
 };
 
 // The heap goal (GCTick.cpp): once the heap's big blocks or the object table
