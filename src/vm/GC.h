@@ -131,11 +131,17 @@ void GC_SetEnabled(bool enabled);
 // it owes; 0 leaves the time alone to bound it. Set, it makes what each tick
 // does independent of the machine's speed and load (but for a collection
 // finished whole, and the share of the dispose methods waiting that a tick
-// runs whatever its allowance). The defaults stand at start; the program
-// takes the budget from FARVANE_GC_TICK_BUDGET_US when it is set.
+// runs whatever its allowance). `timeCap`: the most of the main thread's CPU
+// a tick gives the work it owes, and the same for its dispose methods
+// (docs/collector.md); a test of the pace's rules of allocation in a
+// sanitizer build, whose loops run several times slower, scales it so that
+// the machine's speed does not decide what the test holds. The defaults
+// stand at start; the program takes the budget from
+// FARVANE_GC_TICK_BUDGET_US when it is set.
 struct GCTickPace {
     int64_t budget = kGCPace.tickBudget;
     int64_t work = 0;
+    int64_t timeCap = kGCPace.tickTimeCap;
 };
 GCTickPace GC_Pace();
 void GC_SetPace(const GCTickPace& pace);

@@ -121,9 +121,10 @@ struct MarkWindow {
     int64_t rushHeap = -1;
     int64_t rushMade = 0;
     int64_t rushTable = 0;
-    // A tick has finished it whole for kWholeFinishCap and left the rest:
-    // the next finishes it whatever that takes (GCTick.cpp).
-    bool wholeSliced = false;
+    // Ticks that have finished it whole for GCTick_WholeFinishCap() each and left
+    // the rest: after kGCPace.ticksBeforeWhole of them, the next finishes it
+    // whatever that takes (GCTick.cpp).
+    int32_t wholeSlices = 0;
 };
 
 // The heap goal (GCTick.cpp): once the heap's big blocks or the object table
@@ -524,8 +525,8 @@ struct GCState {
     int64_t workOwed = 0;
     // The main thread's CPU time at which the tick began to pay what it owes
     // (0: unread, for a debt too small to need a cap) and at which it stops
-    // (kGCPace.tickTimeCap later; for a collection finished whole,
-    // kWholeFinishCap), the wall clock's time before which it cannot have
+    // (GCTickPace::timeCap later; for a collection finished whole,
+    // GCTick_WholeFinishCap()), the wall clock's time before which it cannot have
     // (that CPU time runs no faster), and the units paid since that clock
     // was last read.
     int64_t owedFrom = 0;
@@ -533,7 +534,7 @@ struct GCState {
     int64_t owedWallUntil = 0;
     int32_t owedUnread = 0;
     // The tick finishes its collection whole: its dispose methods have only
-    // what it left of kWholeFinishCap, or a quarter of their own cap
+    // what it left of GCTick_WholeFinishCap(), or a quarter of their own cap
     // (GCSweep.cpp).
     bool finishingWhole = false;
 
@@ -625,8 +626,11 @@ inline bool GCTick_MayGoOn(int64_t deadline)
 // The main thread's CPU a tick that finishes a collection whole gives it
 // and its dispose methods: those of the debt and the methods, less a slice
 // of the give-back, so that the collector's own work stays within the 100
-// ms a step may take.
-constexpr int64_t kWholeFinishCap = 2 * kGCPace.tickTimeCap - kGCPace.giveBackSlice;
+// ms a step may take (80 ms at the default cap).
+inline int64_t GCTick_WholeFinishCap()
+{
+    return 2 * GC.pace.timeCap - kGCPace.giveBackSlice;
+}
 
 // A clock for a stage that may stop at a deadline (-1: none) and go on in a
 // later tick. Each call charges the units of work done since the last one

@@ -256,8 +256,8 @@ void CallDisposeMethod(NBObjectBase* object, ScriptValue* method)
 // clock says they may have reached their cap: a thread's CPU time runs no
 // faster than the wall clock, and reading it is a system call (1.3 us on a
 // virtual machine, where a short method takes 5-20 us). The cap is
-// kGCPace.tickTimeCap, or what the tick's whole finish of a collection left
-// of kWholeFinishCap, but at least a quarter of that: collections finished
+// GCTickPace::timeCap, or what the tick's whole finish of a collection left
+// of GCTick_WholeFinishCap(), but at least a quarter of that: collections finished
 // whole tick after tick on a slow machine ran too few methods with none
 // (`GCTest.PacedTicksKeepTheTableBoundedWhateverTheGameMakes` under
 // ThreadSanitizer).
@@ -276,9 +276,9 @@ public:
 
 private:
     int64_t m_cpuStart = GCTick_ThreadCpu();
-    int64_t m_cap = GC.finishingWhole ? std::clamp<int64_t>(GC.owedFrom + kWholeFinishCap - m_cpuStart,
-                                                            kGCPace.tickTimeCap / 4, kGCPace.tickTimeCap)
-                                      : kGCPace.tickTimeCap;
+    int64_t m_cap = GC.finishingWhole ? std::clamp<int64_t>(GC.owedFrom + GCTick_WholeFinishCap() - m_cpuStart,
+                                                            GC.pace.timeCap / 4, GC.pace.timeCap)
+                                      : GC.pace.timeCap;
     int64_t m_wallAtRead = GCTick_Now();
     int64_t m_spent = 0;  // at the last read
 };

@@ -306,7 +306,7 @@ void GiveBackSlice(int64_t tickStart)
 {
     GiveBack& back = GC.giveBack;
     const int64_t now = GCTick_Now();
-    const int64_t deadline = std::min(now + kGCPace.giveBackSlice, tickStart + 2 * kGCPace.tickTimeCap);
+    const int64_t deadline = std::min(now + kGCPace.giveBackSlice, tickStart + 2 * GC.pace.timeCap);
     if (now >= deadline)
         return;
     do {
@@ -472,16 +472,16 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     // A debt the clock is never read for needs no cap's start: most ticks
     // owe less, and the read is a system call. A whole finish has
-    // kWholeFinishCap, the methods waiting; the next tick finishes what is
-    // left whatever it takes, so that a game that outruns the pace on a slow
-    // machine still has its collections end (capped for four ticks, the
-    // table of `GCTest.PacedTicksKeepTheTableBoundedWhateverTheGameMakes`
-    // grew past its bound under ThreadSanitizer on a slow machine).
-    int64_t cap = kGCPace.tickTimeCap;
-    if (whole) {
-        cap = GC.window.wholeSliced ? INT64_MAX / 2 : kWholeFinishCap;
-        GC.window.wholeSliced = true;
-    }
+    // GCTick_WholeFinishCap() a tick, the methods waiting, for as many ticks as a
+    // collection is left in slices before the backstop; the next finishes
+    // what is left whatever it takes, so that a game that outruns the pace
+    // on a slow machine still has its collections end (capped tick after
+    // tick, the table of
+    // `GCTest.PacedTicksKeepTheTableBoundedWhateverTheGameMakes` grew past
+    // its bound under ThreadSanitizer).
+    int64_t cap = GC.pace.timeCap;
+    if (whole)
+        cap = GC.window.wholeSlices++ < kGCPace.ticksBeforeWhole ? GCTick_WholeFinishCap() : INT64_MAX / 2;
     GC.owedFrom = GC.workOwed > SliceClock::kOwedUnread ? GCTick_ThreadCpu() : 0;
     GC.owedUntil = GC.owedFrom > 0 ? GC.owedFrom + cap : 0;
     GC.owedWallUntil = GCTick_Now() + cap;

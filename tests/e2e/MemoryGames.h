@@ -12,19 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "Sanitized.h"
+
 namespace memory_games {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
+using ::kSanitized;
 
 inline constexpr long kMB = 1024;  // in the kB of /proc
 

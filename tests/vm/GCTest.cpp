@@ -13,6 +13,7 @@
 
 #include "FreshProcess.h"
 #include "InterpreterTestSupport.h"
+#include "Sanitized.h"
 #include "ValueTestHelpers.h"
 #include "vm/GC.h"
 #include "vm/GCState.h"
@@ -2284,7 +2285,11 @@ TEST_F(GCTest, TheThreadStopsWithItsLastBatchDoneAndShutdownEmptiesTheTableLeavi
 // dispose method ran there waits for the collection of the generation it
 // was promoted to), and the dispose methods of all but the last 30 ticks'
 // objects have run; unpaced, the collector falls behind and the table holds
-// more than twice as many. The thread or none alike.
+// more than twice as many. The thread or none alike. A sanitizer build's
+// ticks do a fraction of the work in the main thread's CPU they are allowed
+// (GCTickPace::timeCap), and on a loaded machine the caps, not the pace,
+// decided its table (481,000-485,000 objects once, against 96,000-112,000
+// in the optimised build): there the caps are ten times as long.
 TEST_F(GCTest, PacedTicksKeepTheTableBoundedWhateverTheGameMakes)
 {
     constexpr int kTicks = 80;
@@ -2298,7 +2303,7 @@ TEST_F(GCTest, PacedTicksKeepTheTableBoundedWhateverTheGameMakes)
             };
             auto run = [&](bool paced) {
                 Restart(threaded);
-                GC_SetPace({.budget = 0});
+                GC_SetPace({.budget = 0, .timeCap = kGCPace.tickTimeCap * (kSanitized ? 10 : 1)});
                 GC_SetPaced(paced);
                 g_dispose = {};
                 Run figures;
