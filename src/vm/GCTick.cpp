@@ -294,21 +294,24 @@ bool RunStages(int64_t start, int64_t deadline)
     return finish;
 }
 
-// A slice of the give-back under way, of kGCPace.giveBackSlice
-// microseconds: deleting a million free objects and returning their slots
-// and pages took seconds in one tick. The C allocator's trim comes last, on
-// a thread of its own (it has no slices). Once it is asked for, what is in
-// use then is the new peak. A tick that began at `tickStart` and has taken
-// the time of its debt and its dispose methods (twice
-// kGCPace.tickTimeCap) leaves its slice to the next, so that the three
-// together stay within the 100 ms a step's collector work may take.
+// A slice of the give-back under way: deleting a million free objects and
+// returning their slots and pages took seconds in one tick. The slice runs
+// until the tick that began at `tickStart` has taken its time cap, or for
+// kGCPace.giveBackSlice microseconds when its own work took most of that: a
+// dropped million objects' pool pages, empty, waited 170 ticks of 10 ms
+// slices for their walk while the game grew its big blocks by 150 MB, which
+// could not take them. A tick whose own work took the cap leaves its slice
+// to the next: a single call of the give-back may take 30 ms (a pool's walk
+// ending), and after a whole finish of 80 ms it made ticks of 100-125 ms.
+// The C allocator's trim comes last, on a thread of its own (it has no
+// slices). Once it is asked for, what is in use then is the new peak.
 void GiveBackSlice(int64_t tickStart)
 {
     GiveBack& back = GC.giveBack;
     const int64_t now = GCTick_Now();
-    const int64_t deadline = std::min(now + kGCPace.giveBackSlice, tickStart + 2 * GC.pace.timeCap);
-    if (now >= deadline)
+    if (now >= tickStart + GC.pace.timeCap)
         return;
+    const int64_t deadline = std::max(now + kGCPace.giveBackSlice, tickStart + GC.pace.timeCap);
     do {
         if (back.objects != nullptr) {
             back.objects = NBObjectBase::ReleaseObjects(back.objects, kGCPace.unitsPerBatch);

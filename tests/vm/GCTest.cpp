@@ -2669,6 +2669,41 @@ TEST_F(GCTest, GarbageOfAnOlderGenerationIsDisposedAndFreedOnceTheTableReachesIt
     }
 }
 
+// A give-back under way takes a slice of each tick whose own work left it
+// time, and none of a tick whose own work took its time cap: one call of
+// the give-back may take tens of milliseconds, and after a collection
+// finished whole such ticks passed the collector's 100 ms. A cap of no
+// time at all stands for those ticks here; then, at the default cap, the
+// give-back ends.
+TEST_F(GCTest, AGiveBackTakesNoSliceOfATickWhoseOwnWorkTookItsTimeCap)
+{
+    constexpr int kDropped = 200000;
+    Restart(false);
+    GC_SetPaced(true);
+    for (int i = 0; i < kDropped; ++i)
+        StoreElement(GlobalObject, "old", i, ObjectValue(NewObject()));
+    GC_Tick();
+    GlobalObject->AddMemberReal("old", 0, 0);
+    Collect(3);
+    GC_SetPace({.budget = 0, .timeCap = 0});
+    for (int ticks = 0; ticks < 2 * kGCPace.giveBackTicks && !GC.giveBack.underWay; ++ticks)
+        GC_Tick();
+    ASSERT_TRUE(GC.giveBack.underWay) << "the table shrank from " << kDropped << " to " << ObjectTable.count;
+    const NBObjectBase* objects = GC.giveBack.objects;
+    ASSERT_NE(objects, nullptr);
+    for (int i = 0; i < 10; ++i)
+        GC_Tick();
+    EXPECT_EQ(GC.giveBack.objects, objects);
+    EXPECT_EQ(GC.giveBack.part, -1);
+    GC_SetPace({.budget = 0});
+    int ticks = 0;
+    for (; ticks < 1000 && GC.giveBack.underWay; ++ticks)
+        GC_Tick();
+    EXPECT_FALSE(GC.giveBack.underWay) << "after " << ticks << " ticks";
+    GC_SetPaced(false);
+    GC_SetPace({.budget = kWholeCollectionBudget});
+}
+
 // A collection that queued dispose methods has a follow-up once they have
 // run, however many collections end meanwhile and queue more: the follow-up
 // is what measures the heap for its goal. Here each tick drops 40 objects
