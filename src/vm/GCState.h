@@ -625,9 +625,9 @@ inline bool GCTick_MayGoOn(int64_t deadline)
 
 // The main thread's CPU a tick that finishes a collection whole gives it
 // and its dispose methods: those of the debt and the methods, less a slice
-// of the give-back's time (such a tick gives the give-back none), so that
-// the collector's own work, with what its last batch passes the clock by,
-// stays within the 100 ms a step may take (80 ms at the default cap).
+// of the give-back's time, so that the collector's own work, with what its
+// last batch passes the clock by, stays within the 100 ms a step may take
+// (80 ms at the default cap).
 inline int64_t GCTick_WholeFinishCap()
 {
     return 2 * GC.pace.timeCap - kGCPace.giveBackSlice;

@@ -475,19 +475,19 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     GC.workOwed = GC.paced ? static_cast<int64_t>(owed) : 0;
     // A debt the clock is never read for needs no cap's start: most ticks
     // owe less, and the read is a system call. A whole finish has
-    // GCTick_WholeFinishCap() a tick, the methods waiting, for as many ticks as a
-    // collection is left in slices before the backstop; the next finishes
-    // what is left whatever it takes, so that a game that outruns the pace
-    // on a slow machine still has its collections end (capped tick after
-    // tick, the table of
-    // `GCTest.PacedTicksKeepTheTableBoundedWhateverTheGameMakes` grew past
-    // its bound under ThreadSanitizer).
+    // GCTick_WholeFinishCap() a tick, the methods waiting, for as many ticks
+    // as a collection is left in slices before the backstop; the next
+    // finishes what is left whatever it takes, so that a game that outruns
+    // the pace on a slow machine still has its collections end (capped tick
+    // after tick, its table kept growing). The CPU time since the tick's
+    // start is no more than the wall time, so the cap cannot be reached
+    // before the start and the cap on the wall clock.
     int64_t cap = GC.pace.timeCap;
     if (whole)
         cap = GC.window.wholeSlices++ < kGCPace.ticksBeforeWhole ? GCTick_WholeFinishCap() : INT64_MAX / 2;
     GC.owedFrom = GC.workOwed > SliceClock::kOwedUnread ? GCTick_ThreadCpu() : 0;
     GC.owedUntil = GC.owedFrom > 0 ? GC.owedFrom + cap : 0;
-    GC.owedWallUntil = GCTick_Now() + cap;
+    GC.owedWallUntil = GC.owedFrom > 0 ? start + cap : 0;
     GC.owedUnread = 0;
     return deadline;
 }
