@@ -15,7 +15,6 @@
     X(int32_t, ticksBeforeWhole, 4)                                                                                    \
     X(int64_t, wholeAfterObjects, 16384)                                                                               \
     X(double, debtMargin, 2.0)                                                                                         \
-    X(double, byteDebtMargin, 4.0)                                                                                     \
     X(double, firstUnitsPerObject, 2.0)                                                                                \
     X(int64_t, rateHeapFloor, int64_t{4} << 20)                                                                        \
     X(double, dueTicks, 16.0)                                                                                          \
@@ -26,7 +25,6 @@
     X(int64_t, wholePastGoal, int64_t{16} << 20)                                                                       \
     X(int32_t, lookUpUnits, 16)                                                                                        \
     X(int32_t, noMemberUnits, 4)                                                                                       \
-    X(int32_t, disposeTicks, 4)                                                                                        \
     X(int32_t, callUnits, 64)                                                                                          \
     X(int64_t, tickTimeCap, 45000)                                                                                     \
     X(int32_t, giveBackTicks, 60)                                                                                      \

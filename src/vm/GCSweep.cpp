@@ -160,10 +160,11 @@ bool GCSweep_QueueDisposing(int64_t deadline)
         queue.newer.objects.Push(object);
         ++queue.queued;
     }
-    // A tick runs at least a kGCPace.disposeTicks-th of what waits in the
-    // line once a batch comes (docs/collector.md), within
-    // kGCPace.tickTimeCap.
-    queue.newer.perTick = (queue.newer.Waiting() + kGCPace.disposeTicks - 1) / kGCPace.disposeTicks;
+    // A tick runs at least a kGCPace.ticksBeforeWhole-th of what waits in
+    // the line once a batch comes (docs/collector.md), within
+    // kGCPace.tickTimeCap: the methods, like a collection, are left in
+    // slices for that many ticks.
+    queue.newer.perTick = (queue.newer.Waiting() + kGCPace.ticksBeforeWhole - 1) / kGCPace.ticksBeforeWhole;
     return true;
 }
 

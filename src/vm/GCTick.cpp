@@ -436,7 +436,11 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     GC.workLeft = GC.pace.work <= 0 || whole ? INT64_MAX : GC.pace.work;
     const DebtRates rates = Rates();
     GC.debtPerObject = GC.paced ? kGCPace.debtMargin * rates.perObject : 0.0;
-    GC.debtPerByte = GC.paced ? kGCPace.byteDebtMargin * rates.perByte : 0.0;
+    // The byte rate is measured against all the big blocks in use when the
+    // collection opened, the garbage awaiting it included (about half of
+    // them for a game that drops arrays): twice the object margin finishes
+    // such a collection once the game has grown the heap by a quarter of it.
+    GC.debtPerByte = GC.paced ? 2 * kGCPace.debtMargin * rates.perByte : 0.0;
     double owed = GC.debtPerObject * static_cast<double>(madeObjects) + GC.debtPerByte * static_cast<double>(madeBytes);
     // A share of the collection: its expected work over kGCPace.dueTicks
     // (but for any but a follow-up over more ticks when that is above
