@@ -48,9 +48,11 @@ GCStepLogTick::~GCStepLogTick()
 {
     if (Log.file == nullptr)
         return;
-    const int64_t spent = GCTick_ThreadCpu() - m_start;
-    std::fprintf(Log.file, "%lld %lld %lld\n", static_cast<long long>(spent - Log.methodMicroseconds),
-                 static_cast<long long>(Log.methods), static_cast<long long>(Log.methodMicroseconds));
+    const int64_t end = GCTick_ThreadCpu();
+    const int64_t spent = end - m_start;
+    std::fprintf(Log.file, "%lld %lld %lld %lld\n", static_cast<long long>(spent - Log.methodMicroseconds),
+                 static_cast<long long>(Log.methods), static_cast<long long>(Log.methodMicroseconds),
+                 static_cast<long long>(end));
 }
 
 GCStepLogMethod::GCStepLogMethod() : m_start(Log.file != nullptr ? GCTick_Now() : 0) {}

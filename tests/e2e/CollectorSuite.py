@@ -1383,26 +1383,39 @@ def late_runs(plans, log_lines):
 
 def check_ticks(plans, step_log_lines, results, bound_us=CPU_BOUND_US):
     """The collector's CPU a tick; a tick is laid to the plan whose steps it
-    falls in (each plan's steps and one for its room's start)."""
+    falls in (each plan's steps and one for its room's start). Where the log
+    gives the main thread's CPU so far (a fourth field), a plan's main CPU is
+    read from it: from the end of the tick before its first (its first
+    tick's own CPU for the process's first plan) to the end of its last."""
     bounds, total = [], 0
     for plan in plans:
         total += plan["end"] + 1
         bounds.append(total)
     k = 0
+    main_before = None
+    logged_main_us = [None] * len(plans)
     for number, line in enumerate(step_log_lines, 1):
         fields = line.split()
-        if len(fields) != 3:
+        if len(fields) not in (3, 4):
             continue
         while k < len(plans) - 1 and number > bounds[k]:
             k += 1
         cpu = int(fields[0])
         result = results[k]
+        if len(fields) == 4:
+            main = int(fields[3])
+            spent = main - main_before if main_before is not None else cpu + int(fields[2])
+            logged_main_us[k] = (logged_main_us[k] or 0) + spent
+            main_before = main
         result.steps += 1
         result.method_cpu_s += int(fields[2]) / 1e6
         result.worst_cpu_us = max(result.worst_cpu_us, cpu)
         if cpu > bound_us:
             result.fail("cpu", f"tick {number} of the process: {cpu} us of the collector's main-thread CPU "
                                f"(at most {bound_us}), {fields[1]} methods run")
+    for result, logged in zip(results, logged_main_us):
+        if logged is not None:
+            result.main_cpu_s = logged / 1e6
 
 
 # --- Running a game ------------------------------------------------------------
@@ -1645,6 +1658,18 @@ def selftest(farvane, datafile):
         got = {check for check, _ in result.failures}
         if got != want:
             problems.append(f"{name}: the checker reported {sorted(got) or 'nothing'}, expected {sorted(want)}")
+    # The main thread's CPU from the log: the first tick's own (its CPU and
+    # its methods') and what passed between the ends of the ticks after it;
+    # from the sampler where the log has no such field.
+    result = Result(seed)
+    check_ticks([plan], ["100 1 50 1000", "200 0 0 1500", "300 2 100 2300"], [result])
+    if abs(result.main_cpu_s - 1450e-6) > 1e-9:
+        problems.append(f"the main CPU read from the step log: {result.main_cpu_s * 1e6:.0f} us, expected 1450")
+    result = Result(seed)
+    result.main_cpu_s = 7.0
+    check_ticks([plan], ["100 1 50", "200 0 0"], [result])
+    if result.main_cpu_s != 7.0:
+        problems.append("a step log of three fields replaced the sampled main CPU")
     return problems
 
 
