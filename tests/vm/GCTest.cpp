@@ -2405,9 +2405,10 @@ TEST_F(GCTest, PacedTicksMarkALargeHeapThatMakesLittleGarbageInSlices)
 
 // A tick pays what it owes for the game's allocation for at most the tick's
 // time cap, and the next ticks pay the rest: owed at once, a collection of
-// a million objects took a few hundred milliseconds in one tick. The heap
-// and the step's allocation are large enough that no build pays it within
-// the cap.
+// a million objects took a few hundred milliseconds in one tick. The cap
+// is a millisecond here: at the default cap the optimised build paid the
+// step's million objects within it on a fast machine, and the test held
+// nothing.
 TEST_F(GCTest, ADebtPastATicksTimeCapIsPaidByTheNextTicks)
 {
     constexpr int kLive = 400000;
@@ -2415,7 +2416,7 @@ TEST_F(GCTest, ADebtPastATicksTimeCapIsPaidByTheNextTicks)
     Restart(false);
     for (int i = 0; i < kLive; ++i)
         StoreElement(GlobalObject, "heap", i, ObjectValue(NewObject()));
-    GC_SetPace({.budget = 0});
+    GC_SetPace({.budget = 0, .timeCap = 1000});
     GC_SetPaced(true);
     GC_SetNextGeneration(GC_GENERATION_COUNT - 1);
     GC_Tick();
