@@ -2406,9 +2406,10 @@ TEST_F(GCTest, PacedTicksMarkALargeHeapThatMakesLittleGarbageInSlices)
 // A tick pays what it owes for the game's allocation for at most the tick's
 // time cap, and the next ticks pay the rest: owed at once, a collection of
 // a million objects took a few hundred milliseconds in one tick. The cap
-// is a millisecond here: at the default cap the optimised build paid the
-// step's million objects within it on a fast machine, and the test held
-// nothing.
+// is 10 ms here: at the default cap the optimised build paid the step's
+// million objects within it on a fast machine, and the test held nothing;
+// at a millisecond, a tick of the ThreadSanitizer build did half the work
+// the next tick must show.
 TEST_F(GCTest, ADebtPastATicksTimeCapIsPaidByTheNextTicks)
 {
     constexpr int kLive = 400000;
@@ -2416,7 +2417,7 @@ TEST_F(GCTest, ADebtPastATicksTimeCapIsPaidByTheNextTicks)
     Restart(false);
     for (int i = 0; i < kLive; ++i)
         StoreElement(GlobalObject, "heap", i, ObjectValue(NewObject()));
-    GC_SetPace({.budget = 0, .timeCap = 1000});
+    GC_SetPace({.budget = 0, .timeCap = 10000});
     GC_SetPaced(true);
     GC_SetNextGeneration(GC_GENERATION_COUNT - 1);
     GC_Tick();
