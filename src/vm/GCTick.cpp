@@ -481,14 +481,22 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     // owe less, and the read is a system call. A whole finish has
     // GCTick_WholeFinishCap() a tick, the methods waiting, for as many ticks
     // as a collection is left in slices before the backstop; the next
-    // finishes what is left whatever it takes, so that a game that outruns
-    // the pace on a slow machine still has its collections end (capped tick
-    // after tick, its table kept growing). The CPU time since the tick's
-    // start is no more than the wall time, so the cap cannot be reached
-    // before the start and the cap on the wall clock.
+    // finishes a marking that is left whatever it takes, so that a game
+    // that outruns the pace on a slow machine still has its collections end
+    // (capped tick after tick, its table kept growing). Once the marking has
+    // ended, the search, the queue and the sweep hold only what it found,
+    // which the game cannot add to: they stay capped however many ticks they
+    // take (finished at once, the sweep of four million dropped objects took
+    // a tick of 500-700 ms). The promotion walk, which walks what the game
+    // makes meanwhile too, is finished as the marking is. The CPU time since
+    // the tick's start is no more than the wall time, so the cap cannot be
+    // reached before the start and the cap on the wall clock.
     int64_t cap = GC.pace.timeCap;
-    if (whole)
-        cap = GC.window.wholeSlices++ < kGCPace.ticksBeforeWhole ? GCTick_WholeFinishCap() : INT64_MAX / 2;
+    if (whole) {
+        const bool found = GC.phase > CollectionPhase::Marking && GC.phase < CollectionPhase::Promoting;
+        const bool capped = GC.window.wholeSlices++ < kGCPace.ticksBeforeWhole || found;
+        cap = capped ? GCTick_WholeFinishCap() : INT64_MAX / 2;
+    }
     GC.owedFrom = GC.workOwed > SliceClock::kOwedUnread ? GCTick_ThreadCpu() : 0;
     GC.owedUntil = GC.owedFrom > 0 ? GC.owedFrom + cap : 0;
     GC.owedWallUntil = GC.owedFrom > 0 ? start + cap : 0;

@@ -2437,6 +2437,50 @@ TEST_F(GCTest, ADebtPastATicksTimeCapIsPaidByTheNextTicks)
     GC_SetPace({.budget = kWholeCollectionBudget});
 }
 
+// A collection finished whole past its ticks of slices whose marking has
+// ended: the stages left (the search for the unreachable objects, the
+// queue, the sweep) hold only what the marking found, so every tick of them
+// stays capped; finished at once, the sweep of four million dropped objects
+// took a tick of 500-700 ms. Here a heap whose last collection of every
+// generation traced little drops 200,000 objects, the game makes enough in
+// its first ticks that a tick after the fifth finishes the collection
+// whole, and a whole finish's cap is some microseconds: about a batch of
+// work a tick.
+TEST_F(GCTest, AWholeFinishWhoseMarkingHasEndedStaysCappedTickAfterTick)
+{
+    constexpr int kDropped = 200000;
+    Restart(false);
+    Collect(GC_GENERATION_COUNT - 1);
+    for (int i = 0; i < kDropped; ++i)
+        StoreElement(GlobalObject, "old", i, ObjectValue(NewObject()));
+    GlobalObject->AddMemberReal("old", 0, 0);
+    // Twice the tick's cap less a give-back slice.
+    GC_SetPace({.budget = 0, .timeCap = kGCPace.giveBackSlice / 2 + 5});
+    GC_SetPaced(true);
+    GC_SetNextGeneration(GC_GENERATION_COUNT - 1);
+    const int32_t ended = GC_TickCounter();
+    int wholeTicks = 0;
+    int64_t most = 0;
+    for (int tick = 0; tick < 20000 && GC_TickCounter() == ended; ++tick) {
+        if (tick < 6) {
+            for (int i = 0; i < 5000; ++i)
+                NewObject();
+        }
+        const bool marked = GC.phase > CollectionPhase::Marking;
+        const int64_t before = GC_UnitsDone();
+        GC_Tick();
+        if (GC.finishingWhole && marked) {
+            ++wholeTicks;
+            most = std::max(most, GC_UnitsDone() - before);
+        }
+    }
+    EXPECT_GT(GC_TickCounter(), ended) << "the collection ends";
+    EXPECT_GT(wholeTicks, kGCPace.ticksBeforeWhole + 1) << "ticks of the whole finish after its marking";
+    EXPECT_LT(most, 16 * kGCPace.unitsPerBatch) << "units of work in a tick of the whole finish";
+    GC_SetPaced(false);
+    GC_SetPace({.budget = kWholeCollectionBudget});
+}
+
 // A heap that grows from nothing to three times the object table's size
 // (at least 120,000 objects, so that the table grows twice), a chain the global
 // object holds, beside as much garbage, under a budget of no time at all.
