@@ -485,16 +485,17 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     // that outruns the pace on a slow machine still has its collections end
     // (capped tick after tick, its table kept growing). Once the marking has
     // ended, the search, the queue and the sweep hold only what it found,
-    // which the game cannot add to: they stay capped however many ticks they
-    // take (finished at once, the sweep of four million dropped objects took
-    // a tick of 500-700 ms). The promotion walk, which walks what the game
-    // makes meanwhile too, is finished as the marking is. The CPU time since
-    // the tick's start is no more than the wall time, so the cap cannot be
+    // which the game cannot add to, and the promotion walk goes over the
+    // table, which the game grows far slower than a capped walk covers it:
+    // they stay capped however many ticks they take (finished at once, the
+    // sweep of four million dropped objects took a tick of 500-700 ms, and a
+    // promotion walk after a capped sweep 440 ms). The CPU time since the
+    // tick's start is no more than the wall time, so the cap cannot be
     // reached before the start and the cap on the wall clock.
     int64_t cap = GC.pace.timeCap;
     if (whole) {
-        const bool found = GC.phase > CollectionPhase::Marking && GC.phase < CollectionPhase::Promoting;
-        const bool capped = GC.window.wholeSlices++ < kGCPace.ticksBeforeWhole || found;
+        const bool marked = GC.phase > CollectionPhase::Marking;
+        const bool capped = GC.window.wholeSlices++ < kGCPace.ticksBeforeWhole || marked;
         cap = capped ? GCTick_WholeFinishCap() : INT64_MAX / 2;
     }
     GC.owedFrom = GC.workOwed > SliceClock::kOwedUnread ? GCTick_ThreadCpu() : 0;
