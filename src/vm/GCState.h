@@ -122,8 +122,8 @@ struct MarkWindow {
     int64_t rushMade = 0;
     int64_t rushTable = 0;
     // Ticks that have finished it whole for GCTick_WholeFinishCap() each and left
-    // the rest: after kGCPace.ticksBeforeWhole of them, the next finishes it
-    // whatever that takes (GCTick.cpp).
+    // the rest: after kGCPace.ticksBeforeWhole of them, the next finishes a
+    // marking left whatever that takes (GCTick.cpp).
     int32_t wholeSlices = 0;
 };
 
