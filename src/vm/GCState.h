@@ -627,10 +627,10 @@ inline bool GCTick_MayGoOn(int64_t deadline)
 // and its dispose methods: those of the debt and the methods, less a slice
 // of the give-back's time, so that the collector's own work, with what its
 // last batch passes the clock by, stays within the 100 ms a step may take
-// (80 ms at the default cap).
+// (some 79 ms at the default cap).
 inline int64_t GCTick_WholeFinishCap()
 {
-    return 2 * GC.pace.timeCap - kGCPace.giveBackSlice;
+    return 2 * GC.pace.timeCap - kGCPace.giveBackSlice();
 }
 
 // A clock for a stage that may stop at a deadline (-1: none) and go on in a

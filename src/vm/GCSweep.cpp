@@ -115,7 +115,7 @@ bool GCSweep_FindDisposeMethods(int64_t deadline)
             done = false;
             break;
         }
-        units = kGCPace.noMemberUnits;
+        units = kGCPace.noMemberUnits();
         const int32_t i = GC.sweep.search.nextDisposeCheck++;
         // The game may have freed the object since the search listed it
         // (and the entry may hold a new one).
@@ -123,7 +123,7 @@ bool GCSweep_FindDisposeMethods(int64_t deadline)
         if (object == nullptr || object->m_creationEpoch == GC.hot.epoch ||
             (bySlot && Object_FindSetMember(object, slot) == nullptr))
             continue;
-        units = kGCPace.lookUpUnits;
+        units = kGCPace.lookUpUnits();
         GC_FindDisposeMethod(&method, object);
         if (method.Kind() == KIND_OBJECT)
             GC.sweep.disposing.Push(i);

@@ -42,7 +42,7 @@ int64_t HeapGrowth()
 
 // The objects the game may make while a collection is open before the next
 // tick finishes it whole: twice the generation's live set as marking traced
-// it, at least kGCPace.wholeAfterObjects and at least the whole heap's live
+// it, at least kGCPace.wholeAfterObjects() and at least the whole heap's live
 // set as the last collection of every generation traced it. The generation's
 // figure is its last collection's (the table's count before its first), or
 // the one under way's when larger: so far while it marks, or its own once the
@@ -52,7 +52,7 @@ int64_t WholeAfterObjects()
     const int32_t generation = GC.window.generation;
     // Before its marking, the figure is still the last collection's.
     const int64_t current = GC.phase == CollectionPhase::Marking ? GC_TracedSoFar() : GC.tracedLive[generation];
-    return std::max({kGCPace.wholeAfterObjects, 2 * std::max(static_cast<int64_t>(GC.window.liveAtOpen), current),
+    return std::max({kGCPace.wholeAfterObjects(), 2 * std::max(static_cast<int64_t>(GC.window.liveAtOpen), current),
                      static_cast<int64_t>(GC.tracedLive[GC_GENERATION_COUNT - 1])});
 }
 
@@ -213,7 +213,7 @@ void OpenCollection(uint64_t added)
 
 // The rates of the collection just swept, or promoted: its units of work for
 // each object the table held when it opened, and for each byte of big blocks
-// in use then (at least kGCPace.rateHeapFloor's worth, so that a small heap
+// in use then (at least kGCPace.rateHeapFloor()'s worth, so that a small heap
 // does not make a few bytes owe a whole collection).
 void NoteRate()
 {
@@ -221,7 +221,7 @@ void NoteRate()
     const auto units = static_cast<double>(window.units);
     GC.unitsPerObject[window.generation] = units / static_cast<double>(std::max(window.tableCount, 1));
     GC.unitsPerByte[window.generation] =
-        units / static_cast<double>(std::max(window.heapAtOpen, kGCPace.rateHeapFloor));
+        units / static_cast<double>(std::max(window.heapAtOpen, kGCPace.rateHeapFloor()));
 }
 
 // After the sweep, paced: the measure of a collection of every generation
@@ -297,7 +297,7 @@ bool RunStages(int64_t start, int64_t deadline)
 // A slice of the give-back under way: deleting a million free objects and
 // returning their slots and pages took seconds in one tick. The slice runs
 // until the tick that began at `tickStart` has taken its time cap, or for
-// kGCPace.giveBackSlice microseconds when its own work took most of that: a
+// kGCPace.giveBackSlice() microseconds when its own work took most of that: a
 // dropped million objects' pool pages, empty, waited 170 ticks of 10 ms
 // slices for their walk while the game grew its big blocks by 150 MB, which
 // could not take them. A tick whose own work took the cap leaves its slice
@@ -311,7 +311,7 @@ void GiveBackSlice(int64_t tickStart)
     const int64_t now = GCTick_Now();
     if (now >= tickStart + GC.pace.timeCap)
         return;
-    const int64_t deadline = std::max(now + kGCPace.giveBackSlice, tickStart + GC.pace.timeCap);
+    const int64_t deadline = std::max(now + kGCPace.giveBackSlice(), tickStart + GC.pace.timeCap);
     do {
         if (back.objects != nullptr) {
             back.objects = NBObjectBase::ReleaseObjects(back.objects, kGCPace.unitsPerBatch);
@@ -335,7 +335,7 @@ void GiveBackSlice(int64_t tickStart)
 // Gives memory the program freed back to the system (the free objects and
 // member slots kept for reuse, the pools' free pages, the C allocator's free
 // pages) once the big blocks in use or the object table have stayed far below
-// their peak for kGCPace.giveBackTicks ticks, or the big blocks the goal's
+// their peak for kGCPace.giveBackTicks() ticks, or the big blocks the goal's
 // floor below it for the quiet stretch: walks of free lists, for a heap that
 // shrank a long way, not for every tick, and a slice a tick. Below by less
 // than half, a heap is as often on its way back up to the goal (twice the
@@ -355,7 +355,7 @@ void GiveBackWhenShrunk(int64_t heap, int64_t tickStart)
         GC.tablePeak - ObjectTable.count >= kGCPace.objectGoalFloor && ObjectTable.count <= GC.tablePeak / 2;
     GC.shrunkTicks = heapShrunk || tableShrunk ? GC.shrunkTicks + 1 : 0;
     GC.belowPeakTicks = GC.heapPeak - heap >= kGCPace.heapGoalFloor ? GC.belowPeakTicks + 1 : 0;
-    if (GC.shrunkTicks < kGCPace.giveBackTicks && GC.belowPeakTicks < kGCPace.wholeAfterQuietTicks)
+    if (GC.shrunkTicks < kGCPace.giveBackTicks() && GC.belowPeakTicks < kGCPace.wholeAfterQuietTicks)
         return;
     // A sweep under way has not freed what it found yet: with the collector
     // thread it fills the thread's next batch, which taking its last one
@@ -388,7 +388,7 @@ void GiveBackWhenShrunk(int64_t heap, int64_t tickStart)
 // since it opened was that much (a burst), the tick owes all that is left instead (`rush`),
 // paid at most kGCPace.tickTimeCap a tick, and the collection is finished
 // whole only once the game has grown the big blocks by
-// kGCPace.wholePastGoal since, or made as many objects as the table held
+// kGCPace.wholePastGoal() since, or made as many objects as the table held
 // then (at least what the backstop allows): a step that made 4 million
 // objects while a collection was open had it finished whole at once, 79
 // million units, 440 ms, most of it the 4 million themselves, stored while
@@ -403,10 +403,10 @@ bool FinishWhole(bool slicesSpent, bool due, int64_t wholeAfterObjects, int64_t 
     const int64_t heap = HeapBytes();
     const bool called =
         (slicesSpent && (window.madeObjects >= wholeAfterObjects || window.madeBytes >= wholeAfterBytes)) ||
-        (due && heap >= std::max(GC.goal.heapBytes, window.heapAtOpen) + kGCPace.wholePastGoal);
+        (due && heap >= std::max(GC.goal.heapBytes, window.heapAtOpen) + kGCPace.wholePastGoal());
     if (!called)
         return false;
-    const bool burst = window.largestObjects >= wholeAfterObjects || window.largestBytes >= kGCPace.wholePastGoal;
+    const bool burst = window.largestObjects >= wholeAfterObjects || window.largestBytes >= kGCPace.wholePastGoal();
     if (window.rushHeap < 0 && !burst)
         return true;
     if (window.rushHeap < 0) {
@@ -414,7 +414,7 @@ bool FinishWhole(bool slicesSpent, bool due, int64_t wholeAfterObjects, int64_t 
         window.rushMade = window.madeObjects;
         window.rushTable = ObjectTable.count;
     }
-    rush = heap < window.rushHeap + kGCPace.wholePastGoal &&
+    rush = heap < window.rushHeap + kGCPace.wholePastGoal() &&
            window.madeObjects < window.rushMade + std::max<int64_t>(wholeAfterObjects, window.rushTable);
     return !rush;
 }
@@ -440,11 +440,11 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     // collection opened, the garbage awaiting it included (about half of
     // them for a game that drops arrays): twice the object margin finishes
     // such a collection once the game has grown the heap by a quarter of it.
-    GC.debtPerByte = GC.paced ? 2 * kGCPace.debtMargin * rates.perByte : 0.0;
+    GC.debtPerByte = GC.paced ? kGCPace.byteDebtMargin() * rates.perByte : 0.0;
     double owed = GC.debtPerObject * static_cast<double>(madeObjects) + GC.debtPerByte * static_cast<double>(madeBytes);
-    // A share of the collection: its expected work over kGCPace.dueTicks
+    // A share of the collection: its expected work over kGCPace.dueTicks()
     // (but for any but a follow-up over more ticks when that is above
-    // kGCPace.dueShareUnits, up to four times as many: a dropped object's
+    // kGCPace.dueShareUnits(), up to four times as many: a dropped object's
     // method must run within 300 steps of its drop, 200 of which may pass
     // before a collection of every generation opens). A follow-up of
     // dispose methods, or a collection
@@ -453,12 +453,12 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     // moved by the time budget alone, one of a game that allocates little
     // took hundreds of ticks (at a budget of 0, for good), its dispose
     // methods waiting. One that runs late (half way to the backstop, or one
-    // that owes shares past its kGCPace.dueTicks) owes a share more each
+    // that owes shares past its kGCPace.dueTicks()) owes a share more each
     // tick, so that little is left for a whole finish.
     const double expected = rates.perObject * static_cast<double>(GC.window.tableCount);
-    const double dueTicks = GC.window.followUp
-                                ? kGCPace.dueTicks
-                                : std::clamp(expected / kGCPace.dueShareUnits, kGCPace.dueTicks, 4 * kGCPace.dueTicks);
+    const double dueTicks =
+        GC.window.followUp ? kGCPace.dueTicks()
+                           : std::clamp(expected / kGCPace.dueShareUnits(), kGCPace.dueTicks(), 4 * kGCPace.dueTicks());
     const double share = expected / dueTicks;
     const bool owesShares = due || slicesSpent;
     if (owesShares)

@@ -1,6 +1,7 @@
-// The pace's parameters against docs/collector.md's table of them: each row
-// names a field of the record with the record's value, and each field of the
-// list that declares the record has a row, so a parameter changed or added
+// The pace's parameters, its work model's costs and the values derived from
+// them against docs/collector.md's tables of them: each row names a value of
+// the record with the record's value, and each value of the lists that
+// declare the record has a row in its own table, so a value changed or added
 // fails here instead of leaving the document stale.
 #include <gtest/gtest.h>
 
@@ -9,20 +10,37 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vm/GCPace.h"
 
 namespace {
 
-// The record's fields by the names the document gives them, from the list
-// that declares the record: a field added there needs its row.
-const std::map<std::string, double>& Fields()
+using PaceValues = std::map<std::string, double>;
+
+// The record's values by the names the document gives them, from the lists
+// that declare the record: a value added there needs its row.
+const PaceValues& Parameters()
 {
 #define GC_PACE_ROW(type, name, value) {#name, static_cast<double>(kGCPace.name)},
-    static const std::map<std::string, double> fields = {GC_PACE_FIELDS(GC_PACE_ROW)};
+    static const PaceValues values = {GC_PACE_FIELDS(GC_PACE_ROW)};
+    return values;
+}
+
+const PaceValues& Costs()
+{
+    static const PaceValues values = {GC_PACE_COSTS(GC_PACE_ROW)};
 #undef GC_PACE_ROW
-    return fields;
+    return values;
+}
+
+const PaceValues& Derived()
+{
+#define GC_PACE_DERIVED_ROW(type, name, expression) {#name, static_cast<double>(kGCPace.name())},
+    static const PaceValues values = {GC_PACE_DERIVED(GC_PACE_DERIVED_ROW)};
+#undef GC_PACE_DERIVED_ROW
+    return values;
 }
 
 // A value as the table writes it: a number with thousands commas or a
@@ -64,37 +82,56 @@ std::vector<std::string> Cells(const std::string& row)
     return cells;
 }
 
-TEST(GCPaceTest, TheDocumentsTableHoldsTheRecord)
+// The rows of the document's section of that title: a value cell for each
+// name in backquotes. Fails the test for a section missing or a row unread.
+PaceValues TableRows(const std::string& title)
 {
     const std::string source = __FILE__;
     std::ifstream doc(source.substr(0, source.rfind("/tests/")) + "/docs/collector.md");
-    ASSERT_TRUE(doc.is_open());
+    EXPECT_TRUE(doc.is_open());
     std::string line;
-    while (std::getline(doc, line) && line != "## The parameters of the pace") {
+    while (std::getline(doc, line) && line != "## " + title) {
     }
-    ASSERT_TRUE(doc) << "no section \"The parameters of the pace\"";
-    std::map<std::string, double> rows;
+    EXPECT_TRUE(doc) << "no section \"" << title << "\"";
+    PaceValues rows;
     while (std::getline(doc, line) && line.rfind("## ", 0) != 0) {
         if (line.rfind("| `", 0) != 0)
             continue;
         const std::vector<std::string> cells = Cells(line);
-        ASSERT_GE(cells.size(), 2u) << line;
+        if (cells.size() < 2) {
+            ADD_FAILURE() << line;
+            continue;
+        }
         const std::string name = cells[0].substr(1, cells[0].size() - 2);
         double value = 0.0;
         EXPECT_TRUE(ParseValue(cells[1], &value)) << name << ": " << cells[1];
         EXPECT_TRUE(rows.emplace(name, value).second) << name << " has two rows";
     }
-    for (const auto& [name, value] : Fields()) {
-        const auto row = rows.find(name);
-        if (row == rows.end()) {
-            ADD_FAILURE() << name << " has no row";
-            continue;
+    return rows;
+}
+
+TEST(GCPaceTest, TheDocumentsTablesHoldTheRecord)
+{
+    const std::pair<const char*, const PaceValues*> tables[] = {
+        {"The parameters of the pace", &Parameters()},
+        {"The work model's costs", &Costs()},
+        {"The values derived from them", &Derived()},
+    };
+    for (const auto& [title, values] : tables) {
+        SCOPED_TRACE(title);
+        PaceValues rows = TableRows(title);
+        for (const auto& [name, value] : *values) {
+            const auto row = rows.find(name);
+            if (row == rows.end()) {
+                ADD_FAILURE() << name << " has no row";
+                continue;
+            }
+            EXPECT_DOUBLE_EQ(row->second, value) << name;
+            rows.erase(row);
         }
-        EXPECT_DOUBLE_EQ(row->second, value) << name;
-        rows.erase(row);
+        for (const auto& [name, value] : rows)
+            ADD_FAILURE() << name << " is no value of the table's list";
     }
-    for (const auto& [name, value] : rows)
-        ADD_FAILURE() << name << " is no field of the record";
 }
 
 // The forms of a value the table may write, and texts that are none.

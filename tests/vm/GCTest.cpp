@@ -2455,7 +2455,7 @@ TEST_F(GCTest, AWholeFinishWhoseMarkingHasEndedStaysCappedTickAfterTick)
         StoreElement(GlobalObject, "old", i, ObjectValue(NewObject()));
     GlobalObject->AddMemberReal("old", 0, 0);
     // Twice the tick's cap less a give-back slice.
-    GC_SetPace({.budget = 0, .timeCap = kGCPace.giveBackSlice / 2 + 5});
+    GC_SetPace({.budget = 0, .timeCap = kGCPace.giveBackSlice() / 2 + 5});
     GC_SetPaced(true);
     GC_SetNextGeneration(GC_GENERATION_COUNT - 1);
     const int32_t ended = GC_TickCounter();
@@ -2732,7 +2732,7 @@ TEST_F(GCTest, AGiveBackTakesNoSliceOfATickWhoseOwnWorkTookItsTimeCap)
     GlobalObject->AddMemberReal("old", 0, 0);
     Collect(3);
     GC_SetPace({.budget = 0, .timeCap = 0});
-    for (int ticks = 0; ticks < 2 * kGCPace.giveBackTicks && !GC.giveBack.underWay; ++ticks)
+    for (int ticks = 0; ticks < 2 * kGCPace.giveBackTicks() && !GC.giveBack.underWay; ++ticks)
         GC_Tick();
     ASSERT_TRUE(GC.giveBack.underWay) << "the table shrank from " << kDropped << " to " << ObjectTable.count;
     const NBObjectBase* objects = GC.giveBack.objects;
