@@ -8,9 +8,10 @@
 # bounds there. At the end a table: games, failures by check, peak RSS,
 # worst collector tick (main-thread CPU, methods' bodies aside), worst lag
 # from a drop to a method's first run, and the seeds that failed. With
-# --pairs, each game runs as it is and without dispose methods instead, and
-# a line a seed compares the main thread's CPU a step (methods' bodies
-# aside; at most 1.25 times).
+# --pairs, each game runs as it is and without dispose methods instead, the
+# two in turn on one core, twice each, and a line a seed compares their
+# least main thread's CPU a step (methods' bodies aside; at most 1.25
+# times).
 #
 # Usage: bench/collector_suite.sh [--cores LIST] [--busy N] [--size full|small]
 #            [--pairs] FROM TO [FARVANE DATAFILE]
@@ -23,12 +24,13 @@ cores=0,1
 busy=0
 size=full
 command=range
+repeat=()
 while [ $# -gt 0 ]; do
     case $1 in
     --cores) cores=$2; shift ;;
     --busy) busy=$2; shift ;;
     --size) size=$2; shift ;;
-    --pairs) command=pairs ;;
+    --pairs) command=pairs; repeat=(--repeat 2) ;;
     *) break ;;
     esac
     shift
@@ -47,4 +49,4 @@ for ((i = 0; i < busy; i++)); do
 done
 IFS=, read -r -a list <<<"$cores"
 "$here/tests/e2e/CollectorSuite.py" "$command" "$farvane" "$datafile" "$from" "$to" --size "$size" \
-    --fixtures --jobs "${#list[@]}" --cores "$(IFS=:; echo "${list[*]}")"
+    --fixtures --jobs "${#list[@]}" --cores "$(IFS=:; echo "${list[*]}")" "${repeat[@]}"

@@ -45,8 +45,9 @@ Usage:
       (full games a process each; the fixtures of the size first), a table
       of figures at the end
   CollectorSuite.py pairs FARVANE DATAFILE FROM TO [--size S] [--jobs N]
-      [--cores ...]   each game as it is and without dispose methods: the
-      main thread's CPU a step (methods' bodies aside), at most PACE_RATIO
+      [--cores ...] [--repeat R]   each game as it is and without dispose
+      methods, in turn on the same cores, R times each: the least main
+      thread's CPU a step (methods' bodies aside), at most PACE_RATIO apart
   CollectorSuite.py one FARVANE DATAFILE SEED... [--size S] [--keep DIR]
   CollectorSuite.py game SEED... [--size S]   prints the game's text
   CollectorSuite.py selftest FARVANE DATAFILE   the checker's own test
@@ -1673,35 +1674,44 @@ def selftest(farvane, datafile):
     return problems
 
 
-def pairs(seeds, size, farvane, datafile, jobs, cores):
+def pairs(seeds, size, farvane, datafile, jobs, cores, repeat=1):
     """Each game run as it is and without dispose methods, a process each:
     the main thread's CPU a step, the methods' bodies left out, of the one
-    with methods against the one without (at most PACE_RATIO)."""
+    with methods against the one without (at most PACE_RATIO). The two games
+    of a seed run in turn on the same cores, `repeat` times each, and each
+    counts its least: CPU time is not the same under every neighbour (two
+    games of a second, run side by side with other pairs, measured 1.3 to
+    1.75 times apart where in turn on one core they were 1.05 to 1.09)."""
     sanitized = is_sanitizer_build(farvane)
     lines, failed = [], 0
     with tempfile.TemporaryDirectory(prefix="collector-suite-") as root:
         def one(numbered):
-            number, (seed, bare) = numbered
-            plan = make_plan(seed, size)
-            plan["nodispose"] = bare
-            work = os.path.join(root, f"seed-{seed}-{'bare' if bare else 'methods'}")
-            return run_game([plan], farvane, datafile, work, sanitized,
-                            cores[number % len(cores)] if cores else None)[0]
-        games = [(seed, bare) for seed in seeds for bare in (False, True)]
+            number, seed = numbered
+            least = {}
+            for attempt in range(repeat):
+                for bare in (False, True) if attempt % 2 == 0 else (True, False):
+                    plan = make_plan(seed, size)
+                    plan["nodispose"] = bare
+                    work = os.path.join(root, f"seed-{seed}-{'bare' if bare else 'methods'}")
+                    result = run_game([plan], farvane, datafile, work, sanitized,
+                                      cores[number % len(cores)] if cores else None)[0]
+                    cpu = (result.main_cpu_s - result.method_cpu_s) / result.steps if result.steps else None
+                    if cpu is not None and (bare not in least or cpu < least[bare]):
+                        least[bare] = cpu
+            return least.get(False), least.get(True)
         with ThreadPoolExecutor(max_workers=jobs) as pool:
-            found = list(pool.map(one, enumerate(games)))
-    for seed, with_methods, bare in zip(seeds, found[0::2], found[1::2]):
-        if with_methods.steps == 0 or bare.steps == 0:
+            found = list(pool.map(one, enumerate(seeds)))
+    for seed, (a, b) in zip(seeds, found):
+        if a is None or b is None:
             lines.append(f"seed {seed}: pace: a game wrote no step log")
             failed += 1
             continue
-        a = (with_methods.main_cpu_s - with_methods.method_cpu_s) / with_methods.steps
-        b = bare.main_cpu_s / bare.steps
         ratio = a / b if b > 0 else float("inf")
         verdict = "" if ratio <= PACE_RATIO else f"  pace: over {PACE_RATIO}"
         failed += ratio > PACE_RATIO
         lines.append(f"seed {seed}: main CPU a step {a * 1000:.2f} ms with methods (bodies aside), "
                      f"{b * 1000:.2f} ms without, {ratio:.2f}x{verdict}")
+    lines.append(f"{failed} of {len(seeds)} over {PACE_RATIO}")
     return lines, failed
 
 
@@ -1714,6 +1724,7 @@ def main():
     parser.add_argument("--cores", default=None, help="a core list per game, e.g. 0,1 (taskset -c)")
     parser.add_argument("--keep", default=None, help="keep each game's folder under this one")
     parser.add_argument("--fixtures", action="store_true", help="range: the fixtures of the size first")
+    parser.add_argument("--repeat", type=int, default=1, help="pairs: runs of each game, its least CPU counted")
     a = parser.parse_args()
     if a.command == "game":
         sys.stdout.write(game_text([make_plan(int(seed), a.size or "small") for seed in a.args]))
@@ -1727,7 +1738,7 @@ def main():
         return 1 if problems else 0
     if a.command == "pairs":
         lines, failed = pairs(range(int(a.args[2]), int(a.args[3]) + 1), a.size or "full", farvane, datafile,
-                              a.jobs, cores)
+                              a.jobs, cores, a.repeat)
         print("\n".join(lines))
         return 1 if failed else 0
     if a.command == "one":
