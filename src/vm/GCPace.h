@@ -15,7 +15,7 @@
     X(int64_t, tickTimeCap, 45000)                                                                                     \
     X(int32_t, ticksBeforeWhole, 4)                                                                                    \
     X(double, debtMargin, 2.0)                                                                                         \
-    X(int64_t, goalMultiple, 2)                                                                                        \
+    X(double, goalMultiple, 1.5)                                                                                       \
     X(int32_t, objectGoalFloor, 65536)                                                                                 \
     X(int64_t, heapGoalFloor, int64_t{64} << 20)                                                                       \
     X(int32_t, wholeAfterQuietTicks, 200)

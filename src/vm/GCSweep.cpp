@@ -252,16 +252,34 @@ void CallDisposeMethod(NBObjectBase* object, ScriptValue* method)
     ChargeCall(ObjectTable.added - addedBefore, grown);
 }
 
+// The most of the main thread's CPU the dispose methods of a tick may take:
+// GCTickPace::timeCap; what the tick's whole finish of a collection left of
+// GCTick_WholeFinishCap(), but at least a quarter of the cap (collections
+// finished whole tick after tick on a slow machine ran too few methods with
+// none: `GCTest.PacedTicksKeepTheTableBoundedWhateverTheGameMakes` under
+// ThreadSanitizer); and a quarter of the cap while the collection under way
+// carries what the tick could not pay and more than the goal's floor of
+// objects wait. The methods are the one allocation of the game the
+// collector can put off: run at the cap while it fell behind, methods that
+// each made 1,890 objects (a tenth of them with methods of their own) grew
+// the heap past 900 MB where the game's bound was 400. With few waiting,
+// they run at the cap: quartered then too, a backlog of 30,000 methods that
+// made 329 objects each ran until 355-416 steps after its drop.
+int64_t MethodsCap(int64_t cpuStart)
+{
+    if (GC.finishingWhole)
+        return std::clamp<int64_t>(GC.owedFrom + GCTick_WholeFinishCap() - cpuStart, GC.pace.timeCap / 4,
+                                   GC.pace.timeCap);
+    if (GC.window.carried > 0 && GC.disposeQueue.Waiting() > kGCPace.objectGoalFloor)
+        return GC.pace.timeCap / 4;
+    return GC.pace.timeCap;
+}
+
 // The main thread's CPU time the dispose methods of a tick have taken, read
 // after each call (a method's body may take long), but only once the wall
-// clock says they may have reached their cap: a thread's CPU time runs no
-// faster than the wall clock, and reading it is a system call (1.3 us on a
-// virtual machine, where a short method takes 5-20 us). The cap is
-// GCTickPace::timeCap, or what the tick's whole finish of a collection left
-// of GCTick_WholeFinishCap(), but at least a quarter of that: collections finished
-// whole tick after tick on a slow machine ran too few methods with none
-// (`GCTest.PacedTicksKeepTheTableBoundedWhateverTheGameMakes` under
-// ThreadSanitizer).
+// clock says they may have reached their cap (MethodsCap): a thread's CPU
+// time runs no faster than the wall clock, and reading it is a system call
+// (1.3 us on a virtual machine, where a short method takes 5-20 us).
 class MethodsClock {
 public:
     // True once the methods have taken their cap, the wall clock reading
@@ -277,15 +295,13 @@ public:
 
 private:
     int64_t m_cpuStart = GCTick_ThreadCpu();
-    int64_t m_cap = GC.finishingWhole ? std::clamp<int64_t>(GC.owedFrom + GCTick_WholeFinishCap() - m_cpuStart,
-                                                            GC.pace.timeCap / 4, GC.pace.timeCap)
-                                      : GC.pace.timeCap;
+    int64_t m_cap = MethodsCap(m_cpuStart);
     int64_t m_wallAtRead = GCTick_Now();
     int64_t m_spent = 0;  // at the last read
 };
 
 // True when the dispose methods stop for this tick: once they have taken
-// kGCPace.tickTimeCap of the main thread's CPU, or once each line that
+// their cap of the main thread's CPU, or once each line that
 // waits has run its share and the tick neither owes work nor has time left.
 // (Counted over both lines, a share was run by the cheap methods of the
 // newer line alone, and the tick stopped with the older's time unspent.)

@@ -91,6 +91,13 @@ DebtRates Rates()
     return rates;
 }
 
+// The goal for what survived a collection of every generation (objects or
+// bytes): kGCPace.goalMultiple times it.
+int64_t GoalFor(int64_t survived)
+{
+    return static_cast<int64_t>(kGCPace.goalMultiple * static_cast<double>(survived));
+}
+
 // Sets the heap goal from the collection of every generation that ended
 // last, once its batch is back (waiting for it: the collection about to
 // open would wait for it anyway). Its dispose methods' objects, which it
@@ -106,11 +113,11 @@ void UpdateGoal()
         return;
     GC_ReclaimFreed();
     goal.pending = false;
-    goal.objects = std::max(kGCPace.objectGoalFloor,
-                            static_cast<int32_t>(std::min<int64_t>(
-                                INT32_MAX, kGCPace.goalMultiple * GC.tracedLive[GC_GENERATION_COUNT - 1])));
+    goal.objects =
+        std::max(kGCPace.objectGoalFloor,
+                 static_cast<int32_t>(std::min<int64_t>(INT32_MAX, GoalFor(GC.tracedLive[GC_GENERATION_COUNT - 1]))));
     const int64_t survived = std::max<int64_t>(0, goal.heapAtOpen - goal.freed - goal.keptByQueue);
-    const int64_t measured = std::max(kGCPace.heapGoalFloor, kGCPace.goalMultiple * survived);
+    const int64_t measured = std::max(kGCPace.heapGoalFloor, GoalFor(survived));
     goal.heapBytes = goal.keptByDispose ? std::max(goal.heapBytes, measured) : measured;
 }
 
@@ -130,9 +137,9 @@ void StartTurnover()
 void StartGoal()
 {
     GC.addedAtTick = ObjectTable.added;
-    GC.goal.heapBytes = std::max(kGCPace.heapGoalFloor, kGCPace.goalMultiple * HeapBytes());
-    GC.goal.objects = static_cast<int32_t>(std::min<int64_t>(
-        INT32_MAX, std::max<int64_t>(kGCPace.objectGoalFloor, kGCPace.goalMultiple * ObjectTable.count)));
+    GC.goal.heapBytes = std::max(kGCPace.heapGoalFloor, GoalFor(HeapBytes()));
+    GC.goal.objects = static_cast<int32_t>(
+        std::min<int64_t>(INT32_MAX, std::max<int64_t>(kGCPace.objectGoalFloor, GoalFor(ObjectTable.count))));
     StartTurnover();
 }
 
@@ -428,6 +435,11 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     const int64_t wholeAfterObjects = WholeAfterObjects();
     const int64_t wholeAfterBytes = WholeAfterBytes();
     const bool slicesSpent = ++GC.window.ticks > kGCPace.ticksBeforeWhole && GC.paced;
+    // The heap reaching its goal while a collection is open makes it due
+    // from then: opened just below the goal, a young collection of a game
+    // that kept 16 MB of payloads a step moved by its small debt alone
+    // while the big blocks grew to nearly twice the goal.
+    GC.window.forGoal = GC.window.forGoal || (GC.paced && GoalReached());
     const bool due = GC.window.forGoal || GC.window.followUp;
     bool rush = false;
     const bool whole = GC.paced && FinishWhole(slicesSpent, due, wholeAfterObjects, wholeAfterBytes, rush);

@@ -2674,6 +2674,46 @@ TEST_F(GCTest, ACollectionForTheGoalIsFinishedWholeOnlyWhileTheGameGrowsTheHeapF
     GC_SetPace({.budget = kWholeCollectionBudget});
 }
 
+// A collection opened just below the heap's goal becomes due once the heap
+// reaches the goal while it is open: the big blocks past the goal by
+// kGCPace.wholePastGoal(), it is finished whole. Moved by its debt alone, a
+// young collection of a game that kept 16 MB of payloads a step stayed open
+// while the heap grew to nearly twice its goal. Here the heap is grown to
+// 8 MB below its goal, a young collection opens, and the next eight steps
+// keep 4 MB each: less than the backstop's growth, which alone would leave
+// the collection to crawl at 4,096 units a tick.
+TEST_F(GCTest, ACollectionOpenWhenTheHeapReachesItsGoalIsDueFromThen)
+{
+    constexpr int32_t kElements = 2 * ARRAY_ROW_STRIDE;  // 1 MB
+    constexpr int64_t kMegabyte = int64_t{1} << 20;
+    GC_SetPace({.budget = 0, .work = 4096});
+    GC_SetPaced(true);
+    for (int tick = 0; tick < 100 && (tick == 0 || GC_CollectionInProgress()); ++tick)
+        GC_Tick();
+    ASSERT_FALSE(GC_CollectionInProgress());
+    const int64_t goal = std::max(GC.goal.heapBytes, kGCPace.heapGoalFloor);
+    int32_t kept = 0;
+    while (static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) < goal - 8 * kMegabyte)
+        PayloadHolder("kept", kept++, kElements);
+    GC_SetNextGeneration(0);
+    GC_Tick();
+    ASSERT_TRUE(GC_CollectionInProgress());
+    ASSERT_EQ(GC.window.generation, 0);
+    EXPECT_FALSE(GC.window.forGoal);
+    const int32_t ended = GC_TickCounter();
+    // 4 MB a step: no step is a burst to be rushed.
+    for (int step = 0; step < 8; ++step) {
+        for (int32_t i = 0; i < 4; ++i)
+            PayloadHolder("kept", kept++, kElements);
+        GC_Tick();
+        if (static_cast<int64_t>(MemoryManager_BigBlockBytesInUse()) >= goal)
+            EXPECT_TRUE(GC.window.forGoal || GC_TickCounter() > ended) << "due from the tick the heap is past its goal";
+    }
+    EXPECT_GT(GC_TickCounter(), ended) << "finished whole";
+    GC_SetPaced(false);
+    GC_SetPace({.budget = kWholeCollectionBudget});
+}
+
 // Garbage that reached an older generation waits for a collection of that
 // generation, which a game whose young collections find little to keep may
 // never be given by the generations' statistics. Here a game that started
@@ -2849,6 +2889,65 @@ TEST_F(GCTest, TheMethodsABacklogsMethodsLeaveRunBesideTheBacklog)
         // cap; the kids' take a few microseconds each.
         EXPECT_GE(g_backlog.kidsWhenParentsDone, kidCount / 4);
         GC_SetPaced(false);
+        GC_SetPace({.budget = kWholeCollectionBudget});
+    }
+}
+
+// A dispose method that takes a millisecond of the thread's CPU.
+void MillisecondDisposeRoutine(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
+{
+    const int64_t until = GCTick_ThreadCpu() + 1000;
+    while (GCTick_ThreadCpu() < until) {
+    }
+    ++g_dispose.calls;
+    ReleaseValue(result);
+    SetValueUndefined(result);
+}
+
+// The methods are the allocation the collector can put off: while the
+// collection under way carries what its tick could not pay and more than
+// the goal's floor of objects wait, a tick's methods have a quarter of the
+// time cap; with the collection keeping up, or with few waiting, the whole
+// cap. The objects are queued as a collection's queuing stage leaves them
+// (a share of a quarter of the line each tick), so that only the cap stops
+// the methods.
+TEST_F(GCTest, TheMethodsTakeAQuarterOfTheirCapWhileACollectionBehindItsPaceHasManyWaiting)
+{
+    constexpr int64_t kCap = 40000;
+    struct Case {
+        const char* name;
+        bool carried;
+        int32_t waiting;
+        int32_t fewest;
+        int32_t most;
+    };
+    const int32_t many = kGCPace.objectGoalFloor + 1000;
+    for (const Case& c :
+         {Case{"behind, many waiting", true, many, 5, 15}, Case{"keeping up, many waiting", false, many, 30, 45},
+          Case{"behind, few waiting", true, 1000, 30, 45}}) {
+        SCOPED_TRACE(c.name);
+        Restart(false);
+        g_dispose = {};
+        auto* method = new CScriptRef(0, KIND_UNSET);
+        method->m_nativeRoutine = MillisecondDisposeRoutine;
+        GlobalObject->AddMemberObject("slow", method, 0);
+        DisposeQueue& queue = GC.disposeQueue;
+        for (int32_t i = 0; i < c.waiting; ++i) {
+            NBObjectBase* object = NewObject();
+            object->AddMemberObject("dispose", method, 6);
+            StoreElement(GlobalObject, "waiting", i, ObjectValue(object));
+            object->m_flags |= OBJECT_FLAG_DISPOSE_QUEUED;
+            queue.newer.objects.Push(object);
+            ++queue.queued;
+        }
+        queue.newer.perTick = c.waiting / kGCPace.ticksBeforeWhole;
+        GC_SetPace({.budget = 0, .timeCap = kCap});
+        GC.window.carried = c.carried ? 1 : 0;
+        GC_RunDisposeMethods(GCTick_Now());
+        EXPECT_GE(g_dispose.calls, c.fewest);
+        EXPECT_LE(g_dispose.calls, c.most);
+        GC.window.carried = 0;
+        GC_DropDisposeQueue();
         GC_SetPace({.budget = kWholeCollectionBudget});
     }
 }
