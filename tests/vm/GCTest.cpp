@@ -2910,7 +2910,9 @@ void MillisecondDisposeRoutine(ScriptValue* result, NBObjectBase*, NBObjectBase*
 // time cap; with the collection keeping up, or with few waiting, the whole
 // cap. The objects are queued as a collection's queuing stage leaves them
 // (a share of a quarter of the line each tick), so that only the cap stops
-// the methods.
+// the methods: 40 of 1 ms each in the whole cap, 10 in a quarter (under
+// ThreadSanitizer each call's look-up takes a fraction of a millisecond
+// more: 28 in the whole cap).
 TEST_F(GCTest, TheMethodsTakeAQuarterOfTheirCapWhileACollectionBehindItsPaceHasManyWaiting)
 {
     constexpr int64_t kCap = 40000;
@@ -2923,8 +2925,8 @@ TEST_F(GCTest, TheMethodsTakeAQuarterOfTheirCapWhileACollectionBehindItsPaceHasM
     };
     const int32_t many = kGCPace.objectGoalFloor + 1000;
     for (const Case& c :
-         {Case{"behind, many waiting", true, many, 5, 15}, Case{"keeping up, many waiting", false, many, 30, 45},
-          Case{"behind, few waiting", true, 1000, 30, 45}}) {
+         {Case{"behind, many waiting", true, many, 3, 15}, Case{"keeping up, many waiting", false, many, 20, 45},
+          Case{"behind, few waiting", true, 1000, 20, 45}}) {
         SCOPED_TRACE(c.name);
         Restart(false);
         g_dispose = {};
@@ -2942,6 +2944,9 @@ TEST_F(GCTest, TheMethodsTakeAQuarterOfTheirCapWhileACollectionBehindItsPaceHasM
         }
         queue.newer.perTick = c.waiting / kGCPace.ticksBeforeWhole;
         GC_SetPace({.budget = 0, .timeCap = kCap});
+        // What a tick's collection work leaves for its methods: no whole
+        // finish (an earlier test's may be left over), and the debt carried.
+        GC.finishingWhole = false;
         GC.window.carried = c.carried ? 1 : 0;
         GC_RunDisposeMethods(GCTick_Now());
         EXPECT_GE(g_dispose.calls, c.fewest);
