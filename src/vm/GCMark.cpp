@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "vm/GC.h"
+#include "vm/GCLoadAhead.h"
 #include "vm/GCState.h"
 #include "vm/ObjectBase.h"
 #include "vm/ScriptArray.h"
@@ -210,6 +211,27 @@ void GC_MarkValueObject(const ScriptValue* value)
         GCMark_PushObject(value->obj);
 }
 
+namespace {
+
+// A marking stack seen from its top: item 0 is the next to be popped.
+struct FromTop {
+    const GCWorkList<int32_t>& stack;
+    int32_t count;
+    int32_t operator[](int32_t i) const { return stack[stack.count - 1 - i]; }
+};
+
+// Loads ahead of the pops of a marking stack: a wide level (the dispose
+// queue, an array's objects, a graph's fan-out) is popped in turn, and each
+// object, its member map and the map's entries were cache misses waited for
+// one after another.
+[[gnu::always_inline]] inline void LoadStackAhead(const GCWorkList<int32_t>& stack)
+{
+    GCLoad_Ahead(FromTop{stack, stack.count}, -1,
+                 [](int32_t index) { return index < ObjectTable.capacity ? ObjectTable.entries[index] : nullptr; });
+}
+
+}  // namespace
+
 bool GCMark_Drain(SliceClock& clock)
 {
     int32_t units = 0;  // since the clock was last charged
@@ -242,6 +264,7 @@ bool GCMark_Drain(SliceClock& clock)
             return false;
         units = 1;
         const int32_t index = stack.Pop();
+        LoadStackAhead(stack);
         GC.mark.keepDisposed = &stack == &GC.mark.keptStack;
         if (index < ObjectTable.capacity && ObjectTable.entries[index] != nullptr)
             units = MarkObject(ObjectTable.entries[index]);

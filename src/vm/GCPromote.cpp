@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "vm/GC.h"
+#include "vm/GCLoadAhead.h"
 #include "vm/GCState.h"
 #include "vm/ObjectBase.h"
 
@@ -50,6 +51,12 @@ bool GCPromote_Walk(int64_t deadline)
             continue;
         }
         const int32_t index = walk.next++;
+        // The objects lie anywhere in memory: one loaded a few entries
+        // ahead is there when the walk reaches it.
+        if (index + kGCLoadAhead < table.used) {
+            if (const NBObjectBase* ahead = table.entries[index + kGCLoadAhead])
+                GCLoad_Object(ahead);
+        }
         NBObjectBase* object = table.entries[index];
         if ((object->m_rememberedIn & kPromotedAhead) != 0)
             object->m_rememberedIn &= ~kPromotedAhead;

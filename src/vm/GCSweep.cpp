@@ -10,6 +10,7 @@
 #include "console/Console.h"
 #include "vm/EventContext.h"
 #include "vm/GC.h"
+#include "vm/GCLoadAhead.h"
 #include "vm/GCPace.h"
 #include "vm/GCState.h"
 #include "vm/GCStepLog.h"
@@ -18,6 +19,15 @@
 #include "vm/ObjectBase.h"
 #include "vm/ScopedRestore.h"
 #include "vm/VarId.h"
+
+namespace {
+
+[[gnu::always_inline]] inline void LoadUnreachableAhead(int32_t at)
+{
+    GCLoad_Ahead(GC.sweep.unreachable, at, [](int32_t index) { return ObjectTable.entries[index]; });
+}
+
+}  // namespace
 
 void GCSweep_Start(int32_t generation, int32_t lowest, int32_t highest)
 {
@@ -58,10 +68,15 @@ bool GCSweep_FindUnreachable(int64_t deadline)
             search.seen += std::popcount(range);
             continue;
         }
-        // Only the unmarked slots are looked at.
+        // Only the unmarked slots are looked at, their objects loaded
+        // together first.
         search.seen += std::popcount(bits & range);
         uint32_t unmarked = ~bits & range;
         units += 1 + std::popcount(unmarked) / 4;
+        for (uint32_t load = unmarked; load != 0; load &= load - 1) {
+            if (const NBObjectBase* object = table.entries[(word << 5) + std::countr_zero(load)])
+                GCLoad_Object(object);
+        }
         while (unmarked != 0) {
             const int32_t index = (word << 5) + std::countr_zero(unmarked);
             unmarked &= unmarked - 1;
@@ -116,6 +131,7 @@ bool GCSweep_FindDisposeMethods(int64_t deadline)
             break;
         }
         units = kGCPace.noMemberUnits();
+        LoadUnreachableAhead(GC.sweep.search.nextDisposeCheck);
         const int32_t i = GC.sweep.search.nextDisposeCheck++;
         // The game may have freed the object since the search listed it
         // (and the entry may hold a new one).
@@ -366,6 +382,10 @@ void GC_MarkDisposeQueue()
     GC.mark.keepDisposed = true;
     for (const DisposeLine* line : {&queue.older, &queue.newer}) {
         for (int32_t i = line->head; i < line->objects.count; ++i) {
+            // Each object's header is read here, the rest when the marking
+            // pops it.
+            if (i + kGCLoadAhead < line->objects.count)
+                GCLoad_Object(line->objects[i + kGCLoadAhead]);
             NBObjectBase* object = line->objects[i];
             if ((object->m_flags & OBJECT_FLAG_DISPOSE_QUEUED) != 0 && object->m_tableIndex >= 0 &&
                 object->m_markEpoch != GC.hot.epoch)
@@ -397,6 +417,7 @@ bool GCSweep_FreeUnreachable(int64_t deadline)
         if (clock.Expired(units))
             return false;
         units = 1;
+        LoadUnreachableAhead(GC.sweep.next);
         int32_t index = GC.sweep.unreachable[GC.sweep.next++];
         NBObjectBase* object = table.entries[index];
         // Marked from an object whose dispose method is queued, or made

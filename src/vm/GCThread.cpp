@@ -62,6 +62,7 @@
 #include <mutex>
 
 #include "vm/GC.h"
+#include "vm/GCLoadAhead.h"
 #include "vm/GCState.h"
 #include "vm/GCTesting.h"
 #include "vm/ObjectBase.h"
@@ -87,6 +88,7 @@ double NextPause(double previous, double remaining)
 void ClearBatch(CollectorThread& c)
 {
     for (int32_t i = 0; i < c.pending.count; ++i) {
+        GCLoad_Ahead(c.pending, i, [](NBObjectBase* ahead) { return ahead; });
         NBObjectBase* object = c.pending[i];
         const uint64_t freedBefore = MemoryManager_ThreadBigBlockBytesFreed();
         // Small maps stay with the object, emptied, for its reuse.
