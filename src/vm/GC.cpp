@@ -107,6 +107,7 @@ void GC_SearchUnreachable(int64_t deadline)
         return;
     GC.generations[GC.window.generation].lastFreed = GC.sweep.unreachable.count;
     GC.sweep.kept = 0;
+    GC.sweep.markedBeforeKept = GC.mark.markedCount;
     GC.phase = CollectionPhase::Queuing;
 }
 

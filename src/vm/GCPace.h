@@ -37,6 +37,7 @@
     X(int64_t, rateHeapFloor, heapGoalFloor / 16)                                                                      \
     X(int32_t, giveBackTicks, 16 * ticksBeforeWhole)                                                                   \
     X(int64_t, giveBackSlice, tickTimeCap / 4)                                                                         \
+    X(double, followUpShare, 1.0 / dueTicks())                                                                         \
     X(int32_t, lookUpUnits, callUnits / 4)                                                                             \
     X(int32_t, noMemberUnits, callUnits / 16)
 

@@ -108,11 +108,13 @@ struct MarkWindow {
     // The most of either one step made (GCTick.cpp).
     int64_t largestObjects = 0;
     int64_t largestBytes = 0;
-    // Opened because the heap reached its goal or was quiet too long, or to
-    // free what the collection before it kept for its dispose methods (a
-    // follow-up, which opens no other for that reason): either finishes
-    // within a few ticks (GCTick.cpp).
+    // Opened because the heap reached its goal or was quiet too long (or
+    // open when either came), or to free what the collection before it kept
+    // for its dispose methods (a follow-up, which opens no other for that
+    // reason): either finishes within a few ticks, a follow-up and the
+    // quiet stretch's within kGCPace.dueTicks() (GCTick.cpp).
     bool forGoal = false;
+    bool quiet = false;
     bool followUp = false;
     // The big blocks in use, the objects made since it opened and the
     // object table's count when a tick found it to be finished whole after
@@ -298,6 +300,9 @@ struct GCSweepState {
     // game cannot reach an unmarked object, so this marking needs no
     // barrier.
     int32_t kept = 0;
+    // The marking's count when that marking began: what it marked since is
+    // what the methods keep.
+    int64_t markedBeforeKept = 0;
     // The position of the unreachable list the freeing goes on from.
     int32_t next = 0;
 };

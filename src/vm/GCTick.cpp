@@ -184,11 +184,13 @@ void OpenCollection(uint64_t added)
 {
     int32_t generation = GC.nextGeneration;
     bool forGoal = false;
+    bool quiet = false;
     if (GC.paced) {
         UpdateGoal();
         // A quiet heap's collection is due like the goal's: the game's
         // allocation, little by then, would pay for it only slowly.
-        forGoal = GoalReached() || QuietTooLong();
+        quiet = QuietTooLong();
+        forGoal = GoalReached() || quiet;
         // A turnover's collection is paced by the allocation alone, like
         // the young ones: its garbage is no more than the heap held.
         if (forGoal || TurnedOver())
@@ -208,6 +210,7 @@ void OpenCollection(uint64_t added)
                            .liveAtOpen = GC.tracedLive[generation] >= 0 ? GC.tracedLive[generation] : ObjectTable.count,
                            .heapAtOpen = HeapBytes(),
                            .forGoal = forGoal,
+                           .quiet = quiet,
                            .followUp = followUp};
     // A collection of every generation measures what survives it.
     GC.goal.measuring = GC.paced && generation == GC_GENERATION_COUNT - 1;
@@ -231,12 +234,30 @@ void NoteRate()
         units / static_cast<double>(std::max(window.heapAtOpen, kGCPace.rateHeapFloor()));
 }
 
+// True when the dispose methods the collection just swept queued keep a
+// share of what it traced worth a follow-up: kGCPace.followUpShare() of
+// the objects it traced (at least the goal's floor) or of the big blocks in
+// use when it opened. Less waits, like other garbage, for a later
+// collection of its generation: beside a 200,000-node graph, a few hundred
+// objects a step each had a collection of every generation that marked the
+// graph again.
+bool KeptEnoughForFollowUp(int32_t generation)
+{
+    if (GC.sweep.disposing.count == 0)
+        return false;
+    const auto keptObjects = static_cast<double>(GC.mark.markedCount - GC.sweep.markedBeforeKept);
+    const auto traced = static_cast<double>(std::max(GC.tracedLive[generation], kGCPace.objectGoalFloor));
+    return keptObjects >= kGCPace.followUpShare() * traced ||
+           static_cast<double>(GC.mark.keptArrayBytes) >=
+               kGCPace.followUpShare() * static_cast<double>(GC.window.heapAtOpen);
+}
+
 // After the sweep, paced: the measure of a collection of every generation
-// waits for its batch, and a collection that queued dispose methods has a
-// follow-up once they have all run.
+// waits for its batch, and a collection whose dispose methods keep enough
+// has a follow-up once they have all run.
 void NoteEnd(int32_t generation)
 {
-    const bool disposed = GC.sweep.disposing.count > 0;
+    const bool disposed = KeptEnoughForFollowUp(generation);
     if (GC.goal.measuring) {
         GC.goal.measuring = false;
         GC.goal.pending = true;
@@ -438,8 +459,13 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     // The heap reaching its goal while a collection is open makes it due
     // from then: opened just below the goal, a young collection of a game
     // that kept 16 MB of payloads a step moved by its small debt alone
-    // while the big blocks grew to nearly twice the goal.
-    GC.window.forGoal = GC.window.forGoal || (GC.paced && GoalReached());
+    // while the big blocks grew to nearly twice the goal. So does the quiet
+    // stretch passing: the collection of every generation it asks for
+    // waited for a young one of a game at a budget of 0 some 60 ticks, and
+    // a backlog dropped from an old live set ran its methods that much
+    // later.
+    GC.window.quiet = GC.window.quiet || (GC.paced && QuietTooLong());
+    GC.window.forGoal = GC.window.forGoal || GC.window.quiet || (GC.paced && GoalReached());
     const bool due = GC.window.forGoal || GC.window.followUp;
     bool rush = false;
     const bool whole = GC.paced && FinishWhole(slicesSpent, due, wholeAfterObjects, wholeAfterBytes, rush);
@@ -455,12 +481,12 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     GC.debtPerByte = GC.paced ? kGCPace.byteDebtMargin() * rates.perByte : 0.0;
     double owed = GC.debtPerObject * static_cast<double>(madeObjects) + GC.debtPerByte * static_cast<double>(madeBytes);
     // A share of the collection: its expected work over kGCPace.dueTicks()
-    // (but for any but a follow-up over more ticks when that is above
-    // kGCPace.dueShareUnits(), up to four times as many: a dropped object's
-    // method must run within 300 steps of its drop, 200 of which may pass
-    // before a collection of every generation opens). A follow-up of
-    // dispose methods, or a collection
-    // for the heap goal, is due whatever the game allocates: each tick owes
+    // (but for any but a follow-up or the quiet stretch's over more ticks
+    // when that is above kGCPace.dueShareUnits(), up to four times as many:
+    // a dropped object's method must run within 300 steps of its drop, 200
+    // of which may pass before a collection of every generation opens). A
+    // follow-up of dispose methods, or a collection for the heap goal or
+    // the quiet stretch, is due whatever the game allocates: each tick owes
     // at least a share, and so is any collection past its ticks of slices:
     // moved by the time budget alone, one of a game that allocates little
     // took hundreds of ticks (at a budget of 0, for good), its dispose
@@ -469,8 +495,9 @@ int64_t OweWork(int64_t start, int64_t madeObjects, int64_t madeBytes)
     // tick, so that little is left for a whole finish.
     const double expected = rates.perObject * static_cast<double>(GC.window.tableCount);
     const double dueTicks =
-        GC.window.followUp ? kGCPace.dueTicks()
-                           : std::clamp(expected / kGCPace.dueShareUnits(), kGCPace.dueTicks(), 4 * kGCPace.dueTicks());
+        GC.window.followUp || GC.window.quiet
+            ? kGCPace.dueTicks()
+            : std::clamp(expected / kGCPace.dueShareUnits(), kGCPace.dueTicks(), 4 * kGCPace.dueTicks());
     const double share = expected / dueTicks;
     const bool owesShares = due || slicesSpent;
     if (owesShares)

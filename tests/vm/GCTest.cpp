@@ -2716,6 +2716,43 @@ TEST_F(GCTest, ACollectionOpenWhenTheHeapReachesItsGoalIsDueFromThen)
     GC_SetPace({.budget = kWholeCollectionBudget});
 }
 
+// A collection open when the quiet stretch passes is due from then, over
+// kGCPace.dueTicks() ticks, and the collection of every generation that the
+// stretch asks for opens after it. A young collection at a budget of 0 had
+// spread over 60 ticks, moved by its share alone, and a backlog dropped from
+// an old live set ran its last methods past 300 steps after its drop.
+TEST_F(GCTest, ACollectionOpenWhenTheQuietStretchPassesIsDueFromThen)
+{
+    constexpr int32_t kYoung = 500000;
+    Restart(false);
+    // No time cap: the ticks count the shares alone, however slow the build.
+    GC_SetPace({.budget = 0, .timeCap = kWholeCollectionBudget});
+    GC_SetPaced(true);
+    for (int32_t i = 0; i < kYoung; ++i)
+        StoreElement(GlobalObject, "young", i, ObjectValue(NewObject()));
+    // A young collection first, which measures its rate.
+    for (int32_t g : {0, 0}) {
+        GC_SetNextGeneration(g);
+        const int32_t ended = GC_TickCounter();
+        for (int tick = 0; tick < 1000 && GC_TickCounter() == ended; ++tick)
+            GC_Tick();
+    }
+    GC_SetNextGeneration(0);
+    GC.goal.ticksSinceWhole = kGCPace.wholeAfterQuietTicks - 2;
+    GC_Tick();
+    ASSERT_EQ(GC.window.generation, 0);
+    ASSERT_FALSE(GC.window.quiet);
+    int ticks = 0;
+    for (; ticks < 200 && GC.window.generation == 0; ++ticks)
+        GC_Tick();
+    EXPECT_LE(ticks, kGCPace.dueTicks() + 2) << "the young collection's ticks after the quiet stretch";
+    EXPECT_EQ(GC.window.generation, GC_GENERATION_COUNT - 1);
+    EXPECT_TRUE(GC.window.quiet);
+    GlobalObject->AddMemberReal("young", 0, 0);
+    GC_SetPaced(false);
+    GC_SetPace({.budget = kWholeCollectionBudget});
+}
+
 // Garbage that reached an older generation waits for a collection of that
 // generation, which a game whose young collections find little to keep may
 // never be given by the generations' statistics. Here a game that started
@@ -2821,8 +2858,14 @@ TEST_F(GCTest, AFollowUpComesOnceItsMethodsHaveRunThoughLaterCollectionsQueueMor
         GlobalObject->AddMemberObject("method", method, 0);
         int ticks = 0;
         for (; ticks < 300 && !GC.window.followUp; ++ticks) {
-            for (int i = 0; i < 40; ++i)
-                NewObject()->AddMemberObject("dispose", method, 6);
+            for (int i = 0; i < 40; ++i) {
+                NBObjectBase* object = NewObject();
+                object->AddMemberObject("dispose", method, 6);
+                // What the methods keep is most of what a collection traces:
+                // worth a follow-up.
+                for (int k = 0; k < 120; ++k)
+                    StoreElement(object, "kids", k, ObjectValue(NewObject()));
+            }
             GC_Tick();
         }
         EXPECT_TRUE(GC.window.followUp) << "no follow-up in " << ticks << " ticks, " << g_dispose.calls
@@ -2830,6 +2873,40 @@ TEST_F(GCTest, AFollowUpComesOnceItsMethodsHaveRunThoughLaterCollectionsQueueMor
         GC_SetPaced(false);
         GC_SetPace({.budget = kWholeCollectionBudget});
     }
+}
+
+// A collection whose methods keep little beside what it traced asks for no
+// follow-up: beside a 200,000-node graph, a few hundred objects dropped a
+// step had a collection of every generation each, marking the graph again
+// for them. A later collection of their generation frees them, at the
+// latest the one that the quiet stretch opens.
+TEST_F(GCTest, AFewMethodsBesideALargeLiveSetAskForNoFollowUp)
+{
+    constexpr int kLive = 100000;
+    constexpr int kDropped = 20;
+    Restart(false);
+    GC_SetPace({.budget = 2000});
+    GC_SetPaced(true);
+    for (int i = 0; i < kLive; ++i)
+        StoreElement(GlobalObject, "live", i, ObjectValue(NewObject()));
+    Collect(3);
+    g_dispose = {};
+    std::vector<NBObjectBase*> dropped;
+    for (int i = 0; i < kDropped; ++i)
+        dropped.push_back(DisposableObject());
+    GC_SetNextGeneration(3);
+    int followUps = 0;
+    for (int ticks = 0; ticks < 2 * kGCPace.wholeAfterQuietTicks; ++ticks) {
+        GC_Tick();
+        followUps += GC.window.followUp ? 1 : 0;
+    }
+    EXPECT_EQ(g_dispose.calls, kDropped);
+    EXPECT_EQ(followUps, 0);
+    for (const NBObjectBase* object : dropped)
+        EXPECT_FALSE(InTable(object));
+    GlobalObject->AddMemberReal("live", 0, 0);
+    GC_SetPaced(false);
+    GC_SetPace({.budget = kWholeCollectionBudget});
 }
 
 // A backlog of dispose methods that each make objects with methods of their
