@@ -23,6 +23,17 @@ inline constexpr int32_t kGCLoadAhead = 16;
     __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
 }
 
+// Loads the object kGCLoadAhead items on of a walk standing at item `at` of
+// `count` (`objectAt` gives an item's object, or null).
+template <typename ObjectAt>
+[[gnu::always_inline]] inline void GCLoad_ObjectAhead(int32_t at, int32_t count, ObjectAt objectAt)
+{
+    if (at + kGCLoadAhead < count) {
+        if (const NBObjectBase* object = objectAt(at + kGCLoadAhead))
+            GCLoad_Object(object);
+    }
+}
+
 // Loads, for a walk standing at item `at` of `list` (`objectAt` gives an
 // item's object, or null), the object kGCLoadAhead items on, the member map of
 // the one half as far on and the map's entries a quarter as far on: each
@@ -33,10 +44,7 @@ template <typename List, typename ObjectAt>
 [[gnu::always_inline]] inline void GCLoad_Ahead(const List& list, int32_t at, ObjectAt objectAt)
 {
     constexpr int32_t kAhead = kGCLoadAhead;
-    if (at + kAhead < list.count) {
-        if (const NBObjectBase* object = objectAt(list[at + kAhead]))
-            GCLoad_Object(object);
-    }
+    GCLoad_ObjectAhead(at, list.count, [&](int32_t i) { return objectAt(list[i]); });
     if (at + kAhead / 2 < list.count) {
         const NBObjectBase* object = objectAt(list[at + kAhead / 2]);
         if (object != nullptr && object->m_memberMap != nullptr)

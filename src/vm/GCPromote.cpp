@@ -53,10 +53,7 @@ bool GCPromote_Walk(int64_t deadline)
         const int32_t index = walk.next++;
         // The objects lie anywhere in memory: one loaded a few entries
         // ahead is there when the walk reaches it.
-        if (index + kGCLoadAhead < table.used) {
-            if (const NBObjectBase* ahead = table.entries[index + kGCLoadAhead])
-                GCLoad_Object(ahead);
-        }
+        GCLoad_ObjectAhead(index, table.used, [&table](int32_t at) { return table.entries[at]; });
         NBObjectBase* object = table.entries[index];
         if ((object->m_rememberedIn & kPromotedAhead) != 0)
             object->m_rememberedIn &= ~kPromotedAhead;

@@ -384,8 +384,7 @@ void GC_MarkDisposeQueue()
         for (int32_t i = line->head; i < line->objects.count; ++i) {
             // Each object's header is read here, the rest when the marking
             // pops it.
-            if (i + kGCLoadAhead < line->objects.count)
-                GCLoad_Object(line->objects[i + kGCLoadAhead]);
+            GCLoad_ObjectAhead(i, line->objects.count, [line](int32_t at) { return line->objects[at]; });
             NBObjectBase* object = line->objects[i];
             if ((object->m_flags & OBJECT_FLAG_DISPOSE_QUEUED) != 0 && object->m_tableIndex >= 0 &&
                 object->m_markEpoch != GC.hot.epoch)

@@ -257,14 +257,14 @@ bool KeptEnoughForFollowUp(int32_t generation)
 // has a follow-up once they have all run.
 void NoteEnd(int32_t generation)
 {
-    const bool disposed = KeptEnoughForFollowUp(generation);
+    const bool asksFollowUp = KeptEnoughForFollowUp(generation) && !GC.window.followUp;
     if (GC.goal.measuring) {
         GC.goal.measuring = false;
         GC.goal.pending = true;
-        GC.goal.keptByDispose = disposed && !GC.window.followUp;
+        GC.goal.keptByDispose = asksFollowUp;
         GC.goal.keptByQueue = GC.mark.keptArrayBytes;
     }
-    if (disposed && !GC.window.followUp) {
+    if (asksFollowUp) {
         // A follow-up asked for already keeps its mark. Moved on by each
         // collection that queued more while the methods ran, it never came
         // in a game whose methods fill the ticks' time: nothing measured the
