@@ -2428,11 +2428,16 @@ TEST_F(GCTest, ADebtPastATicksTimeCapIsPaidByTheNextTicks)
     EXPECT_EQ(GC_TickCounter(), 0) << "the tick that owes for a step's million objects stops at its cap";
     EXPECT_GT(GC.window.carried, 0) << "and carries what it still owes";
     // Neither a budget nor the game's allocation moves the collection now:
-    // only what was carried.
+    // only what was carried, all of it, or the collection ends. The paying
+    // tick gets a cap that a loaded machine cannot reach: under
+    // ThreadSanitizer beside busy loops, 10 ms of CPU once paid no more
+    // than a batch.
     const int64_t before = GC.window.units;
+    const int64_t carried = GC.window.carried;
+    GC_SetPace({.budget = 0, .timeCap = 1000000});
     GC_Tick();
-    EXPECT_TRUE(GC_TickCounter() == 1 || GC.window.units - before > 4 * kGCPace.unitsPerBatch)
-        << "the next tick pays the rest: " << GC.window.units - before << " units";
+    EXPECT_TRUE(GC_TickCounter() == 1 || GC.window.units - before >= carried)
+        << "the next tick pays the rest: " << GC.window.units - before << " units of " << carried;
     GC_SetPaced(false);
     GC_SetPace({.budget = kWholeCollectionBudget});
 }
