@@ -108,6 +108,7 @@ void GC_SearchUnreachable(int64_t deadline)
     GC.generations[GC.window.generation].lastFreed = GC.sweep.unreachable.count;
     GC.sweep.kept = 0;
     GC.sweep.markedBeforeKept = GC.mark.markedCount;
+    GC.sweep.keptWaiting = GC.mark.keptWaiting;
     GC.phase = CollectionPhase::Queuing;
 }
 

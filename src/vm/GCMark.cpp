@@ -133,6 +133,8 @@ int32_t MarkObject(NBObjectBase* object)
     // so only a collection opened after the method returned gets here.
     if (!GC.mark.keepDisposed)
         object->m_flags &= ~OBJECT_FLAG_DISPOSED;
+    else if ((object->m_flags & (OBJECT_FLAG_DISPOSE_QUEUED | OBJECT_FLAG_DISPOSED)) == 0)
+        ++GC.mark.keptWaiting;
     if (object->m_objectKind == OBJECT_KIND_SCRIPT_REF) {
         auto* function = static_cast<CScriptRef*>(object);
         PushValue(function->m_capturedScope);
@@ -283,6 +285,8 @@ void GCMark_Disposing(NBObjectBase* object)
         return;
     GC.mark.keepDisposed = true;
     MarkObject(object);
+    // The object itself is neither waiting nor disposed yet.
+    --GC.mark.keptWaiting;
     // No array record stays on the short stack between ticks: the game may
     // free it.
     ParkShortStack();
@@ -352,6 +356,7 @@ void GCMark_Start(int32_t limit)
     GC.mark.markedCount = 0;
     GC.mark.markedNew = 0;
     GC.mark.keptArrayBytes = 0;
+    GC.mark.keptWaiting = 0;
     GC.mark.storedUnits = 0;
     GC.mark.keepDisposed = false;
     GC.mark.stack.count = 0;

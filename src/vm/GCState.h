@@ -147,6 +147,9 @@ struct HeapGoal {
     bool keptByDispose = false;  // its dispose methods kept objects that its follow-up frees
     int64_t heapAtOpen = 0;
     int64_t freed = 0;
+    // The main thread's count of big-block bytes freed when its frees were
+    // last added (MemoryManager_ThreadBigBlockBytesFreed).
+    uint64_t freedFrom = 0;
     // The array bytes that only objects whose dispose methods wait kept
     // through it: garbage once the methods have run, not survivors.
     int64_t keptByQueue = 0;
@@ -236,6 +239,11 @@ struct GCMarkState {
     // methods wait: what only the dispose queue keeps (GCTick.cpp leaves it
     // out of the heap goal).
     int64_t keptArrayBytes = 0;
+    // The objects marked first from the dispose methods' own (those waiting,
+    // the one running) that neither wait nor have been disposed: garbage
+    // that only a later collection can find, perhaps with methods of its
+    // own (the older part of a dropped chain whose newer part waits).
+    int32_t keptWaiting = 0;
     // The values of the arrays the game stored while this marking was open,
     // each of which the marking walks: work no rate foresaw (a young
     // collection's rate, measured against the whole heap, owed a few
@@ -303,6 +311,8 @@ struct GCSweepState {
     // The marking's count when that marking began: what it marked since is
     // what the methods keep.
     int64_t markedBeforeKept = 0;
+    // GCMarkState::keptWaiting when the marking ended.
+    int32_t keptWaiting = 0;
     // The position of the unreachable list the freeing goes on from.
     int32_t next = 0;
 };

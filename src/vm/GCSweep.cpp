@@ -329,13 +329,25 @@ bool MethodsStop(MethodsClock& clock, int64_t wall, int64_t deadline, const Tick
     return clock.CapReached(wall) || (sharesRun && !GCTick_MayGoOn(deadline));
 }
 
+// The follow-up asked for once the methods queued before it have all run
+// (at once when none waited).
+void HandOverFollowUp(DisposeQueue& queue)
+{
+    if (queue.followUpGeneration >= 0 && queue.FirstWaiting() >= queue.followUpAt) {
+        GC.followUpGeneration = std::max(GC.followUpGeneration, queue.followUpGeneration);
+        queue.followUpGeneration = -1;
+    }
+}
+
 }  // namespace
 
 void GC_RunDisposeMethods(int64_t deadline)
 {
     DisposeQueue& queue = GC.disposeQueue;
-    if (queue.Waiting() == 0)
+    if (queue.Waiting() == 0) {
+        HandOverFollowUp(queue);
         return;
+    }
     const ScopedRestore collecting(GC.collecting, true);
     const GCStepLogMethods logged;
     ScriptValue method;
@@ -370,10 +382,7 @@ void GC_RunDisposeMethods(int64_t deadline)
     ReleaseValue(&method);
     CompactLine(queue.older);
     CompactLine(queue.newer);
-    if (queue.followUpGeneration >= 0 && queue.FirstWaiting() >= queue.followUpAt) {
-        GC.followUpGeneration = std::max(GC.followUpGeneration, queue.followUpGeneration);
-        queue.followUpGeneration = -1;
-    }
+    HandOverFollowUp(queue);
 }
 
 void GC_MarkDisposeQueue()

@@ -98,6 +98,20 @@ int64_t GoalFor(int64_t survived)
     return static_cast<int64_t>(kGCPace.goalMultiple * static_cast<double>(survived));
 }
 
+// Adds what the main thread freed since it was last counted to the measure
+// of the collection of every generation under way: its ticks' frees, up to
+// its end. (Counted only at each tick's end, the frees of the tick that
+// ended it were left out: the sweep of a small table is that tick, and a
+// ring of payloads' goal was one and a half times the heap at its opening,
+// garbage and all.)
+void CountGoalFreed()
+{
+    const uint64_t freed = MemoryManager_ThreadBigBlockBytesFreed();
+    if (GC.goal.measuring)
+        GC.goal.freed += static_cast<int64_t>(freed - GC.goal.freedFrom);
+    GC.goal.freedFrom = freed;
+}
+
 // Sets the heap goal from the collection of every generation that ended
 // last, once its batch is back (waiting for it: the collection about to
 // open would wait for it anyway). Its dispose methods' objects, which it
@@ -217,6 +231,7 @@ void OpenCollection(uint64_t added)
     if (GC.goal.measuring) {
         GC.goal.heapAtOpen = GC.window.heapAtOpen;
         GC.goal.freed = 0;
+        GC.goal.freedFrom = MemoryManager_ThreadBigBlockBytesFreed();
     }
     GC.phase = CollectionPhase::Clearing;
 }
@@ -240,9 +255,15 @@ void NoteRate()
 // use when it opened. Less waits, like other garbage, for a later
 // collection of its generation: beside a 200,000-node graph, a few hundred
 // objects a step each had a collection of every generation that marked the
-// graph again.
+// graph again. Also true for a collection of every generation whose
+// marking kept garbage through the methods waiting then (GCSweepState::
+// keptWaiting): no later one comes before the quiet stretch has passed
+// again, and the older part of a dropped chain, kept while its newer part
+// waited, ran its methods 350 steps after its drop.
 bool KeptEnoughForFollowUp(int32_t generation)
 {
+    if (generation == GC_GENERATION_COUNT - 1 && GC.sweep.keptWaiting > 0)
+        return true;
     if (GC.sweep.disposing.count == 0)
         return false;
     const auto keptObjects = static_cast<double>(GC.mark.markedCount - GC.sweep.markedBeforeKept);
@@ -259,6 +280,7 @@ void NoteEnd(int32_t generation)
 {
     const bool asksFollowUp = KeptEnoughForFollowUp(generation) && !GC.window.followUp;
     if (GC.goal.measuring) {
+        CountGoalFreed();
         GC.goal.measuring = false;
         GC.goal.pending = true;
         GC.goal.keptByDispose = asksFollowUp;
@@ -596,7 +618,8 @@ void GC_Tick()
         return;
     const GCStepLogTick logged;
     const int64_t start = GCTick_Now();
-    const uint64_t freedAtStart = MemoryManager_ThreadBigBlockBytesFreed();
+    // The game's frees since the tick before are not the collection's.
+    GC.goal.freedFrom = MemoryManager_ThreadBigBlockBytesFreed();
     const uint64_t added = ObjectTable.added;
     if (GC.heapAtTick < 0)
         StartGoal();
@@ -609,19 +632,17 @@ void GC_Tick()
     // game's; what its dispose methods allocate is, and the next tick owes
     // for it.
     struct TickEnd {
-        uint64_t freedAtStart;
         int64_t start;
         ~TickEnd()
         {
-            if (GC.goal.measuring)
-                GC.goal.freed += static_cast<int64_t>(MemoryManager_ThreadBigBlockBytesFreed() - freedAtStart);
+            CountGoalFreed();
             const int64_t heap = HeapBytes();
             GC.heapAtTick = heap - GC.disposeGrowth;
             GC.threadFreedAtTick = GCThread_Record().bigBlockBytesFreed.load(std::memory_order_relaxed);
             GC.ownGrowth = 0;
             GiveBackWhenShrunk(heap, start);
         }
-    } tickEnd{freedAtStart, start};
+    } tickEnd{start};
     TickCollection(start, added, madeObjects, madeBytes);
     // The dispose methods waiting run after the collection's work, whatever
     // stage it is in: they are the game's code, in slices within the

@@ -2679,6 +2679,35 @@ TEST_F(GCTest, ACollectionForTheGoalIsFinishedWholeOnlyWhileTheGameGrowsTheHeapF
     GC_SetPace({.budget = kWholeCollectionBudget});
 }
 
+// The goal leaves out what its collection of every generation freed in the
+// tick that ended it: a small table's sweep is that one tick, and counted
+// only at each tick's end, a ring of dropped payloads' goal was one and a
+// half times the heap at the collection's opening, garbage and all.
+TEST_F(GCTest, TheGoalLeavesOutWhatTheTickThatEndedItsCollectionFreed)
+{
+    constexpr int32_t kElements = 2 * ARRAY_ROW_STRIDE;  // 1 MB
+    constexpr int64_t kMegabyte = int64_t{1} << 20;
+    const auto before = static_cast<int64_t>(MemoryManager_BigBlockBytesInUse());
+    for (int32_t i = 0; i < 80; ++i)
+        PayloadHolder("kept", i, kElements);
+    for (int32_t i = 0; i < 160; ++i)
+        PayloadHolder("dropped", i, kElements);
+    GlobalObject->AddMemberReal("dropped", 0, 0);
+    GC_SetPace({.budget = kWholeCollectionBudget});
+    GC_SetPaced(true);
+    GC_SetNextGeneration(GC_GENERATION_COUNT - 1);
+    const int32_t ended = GC_TickCounter();
+    GC_Tick();
+    ASSERT_GT(GC_TickCounter(), ended) << "the collection ends in its first tick";
+    const auto left = static_cast<int64_t>(MemoryManager_BigBlockBytesInUse());
+    ASSERT_LT(left - before, 100 * kMegabyte) << "the dropped payloads were freed";
+    GC_Tick();  // the next collection's opening sets the goal
+    EXPECT_LE(GC.goal.heapBytes, static_cast<int64_t>(kGCPace.goalMultiple * static_cast<double>(left)) + kMegabyte)
+        << "the goal is " << (GC.goal.heapBytes >> 20) << " MB for " << (left >> 20) << " MB left";
+    GC_SetPaced(false);
+    GC_SetPace({.budget = kWholeCollectionBudget});
+}
+
 // A collection opened just below the heap's goal becomes due once the heap
 // reaches the goal while it is open: the big blocks past the goal by
 // kGCPace.wholePastGoal(), it is finished whole. Moved by its debt alone, a
@@ -2878,6 +2907,74 @@ TEST_F(GCTest, AFollowUpComesOnceItsMethodsHaveRunThoughLaterCollectionsQueueMor
         GC_SetPaced(false);
         GC_SetPace({.budget = kWholeCollectionBudget});
     }
+}
+
+// A collection of every generation that opens while dispose methods wait
+// keeps what their objects reach. Garbage among it, the older part of a
+// dropped chain whose newer part waits, is found by a follow-up once the
+// methods have run; without one it waited for the quiet stretch's next
+// collection, and its methods ran 350 steps after its drop.
+int g_olderRuns = 0;
+
+void OlderDisposeRoutine(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
+{
+    ++g_olderRuns;
+    ReleaseValue(result);
+    SetValueUndefined(result);
+}
+
+TEST_F(GCTest, GarbageKeptThroughTheWaitingMethodsIsFoundByAFollowUp)
+{
+    constexpr int kChains = 400;
+    Restart(false);
+    g_olderRuns = 0;
+    auto* slow = new CScriptRef(0, KIND_UNSET);
+    slow->m_nativeRoutine = SlowDisposeRoutine;
+    GlobalObject->AddMemberObject("slow", slow, 0);
+    auto* older = new CScriptRef(0, KIND_UNSET);
+    older->m_nativeRoutine = OlderDisposeRoutine;
+    GlobalObject->AddMemberObject("older", older, 0);
+    std::vector<NBObjectBase*> olderParts;
+    for (int i = 0; i < kChains; ++i) {
+        olderParts.push_back(NewObject());
+        olderParts.back()->AddMemberObject("dispose", older, 6);
+        StoreElement(GlobalObject, "olderParts", i, ObjectValue(olderParts.back()));
+    }
+    Collect(3);
+    Collect(3);
+    ASSERT_TRUE(GC_Generation(2).Holds(olderParts[0]));
+    // The newer parts, young, each holding its older part and the newer
+    // part made before it, dropped as made (no collection runs meanwhile).
+    NBObjectBase* newer = nullptr;
+    for (int i = 0; i < kChains; ++i) {
+        NBObjectBase* made = NewObject();
+        made->AddMemberObject("dispose", slow, 6);
+        made->AddMemberObject("next", olderParts[i], 0);
+        if (newer != nullptr)
+            made->AddMemberObject("before", newer, 0);
+        newer = made;
+    }
+    GlobalObject->AddMemberReal("olderParts", 0, 0);
+    GC_SetPace({.budget = 2000});
+    GC_SetPaced(true);
+    GC_SetNextGeneration(0);
+    const int32_t ended = GC_TickCounter();
+    for (int tick = 0; tick < 100 && GC_TickCounter() == ended; ++tick)
+        GC_Tick();
+    ASSERT_GT(GC.disposeQueue.Waiting(), 0) << "the newer parts' methods wait";
+    GC_SetNextGeneration(GC_GENERATION_COUNT - 1);
+    int ticks = 0;
+    for (; ticks < 1000 && g_olderRuns < kChains; ++ticks) {
+        // The statistics choose the young generations after it, as they do
+        // for a game whose young garbage pays.
+        if (ticks > 0 && !GC_CollectionInProgress())
+            GC_SetNextGeneration(0);
+        GC_Tick();
+    }
+    EXPECT_EQ(g_olderRuns, kChains);
+    EXPECT_LT(ticks, kGCPace.wholeAfterQuietTicks) << "found before the quiet stretch's collection";
+    GC_SetPaced(false);
+    GC_SetPace({.budget = kWholeCollectionBudget});
 }
 
 // A collection whose methods keep little beside what it traced asks for no
