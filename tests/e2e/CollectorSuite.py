@@ -1217,6 +1217,9 @@ def live_kb(plan, with_big):
             kb += min(256, b.count) * plan["payload"] * 16 / 1024
         else:
             kb += b.count * 0.4
+    # The model's own arrays (runs, first, born): a value an id, the kids'
+    # among them (49 MB for a million kids).
+    kb += 3 * (plan["planned"] + plan["kids"]) * 16 / 1024
     return kb
 
 
