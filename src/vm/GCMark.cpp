@@ -284,9 +284,11 @@ void GCMark_Disposing(NBObjectBase* object)
     if (!GC.hot.incrementalMarking || object->m_markEpoch == GC.hot.epoch)
         return;
     GC.mark.keepDisposed = true;
+    // The object itself is not garbage the methods keep: only what it
+    // reaches, marked after it.
+    const int32_t keptWaiting = GC.mark.keptWaiting;
     MarkObject(object);
-    // The object itself is neither waiting nor disposed yet.
-    --GC.mark.keptWaiting;
+    GC.mark.keptWaiting = keptWaiting;
     // No array record stays on the short stack between ticks: the game may
     // free it.
     ParkShortStack();
