@@ -8,10 +8,10 @@
 # bounds there. At the end a table: games, failures by check, peak RSS,
 # worst collector tick (main-thread CPU, methods' bodies aside), worst lag
 # from a drop to a method's first run, and the seeds that failed. With
-# --pairs, each game runs as it is and without dispose methods instead, the
-# two in turn on one core, twice each, and a line a seed compares their
-# least main thread's CPU a step (methods' bodies aside; at most 1.25
-# times).
+# --pairs, each game runs as it is and without dispose methods instead (the
+# game itself runs each body where it drops its object), the two in turn on
+# one core, twice each, and a line a seed compares their least main
+# thread's CPU a step (the bodies aside; at most 1.25 times).
 #
 # Usage: bench/collector_suite.sh [--cores LIST] [--busy N] [--size full|small]
 #            [--pairs] FROM TO [FARVANE DATAFILE]

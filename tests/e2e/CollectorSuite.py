@@ -46,8 +46,9 @@ Usage:
       of figures at the end
   CollectorSuite.py pairs FARVANE DATAFILE FROM TO [--size S] [--jobs N]
       [--cores ...] [--repeat R]   each game as it is and without dispose
-      methods, in turn on the same cores, R times each: the least main
-      thread's CPU a step (methods' bodies aside), at most PACE_RATIO apart
+      methods (the game itself runs each body where it drops its object),
+      in turn on the same cores, R times each: the least main thread's CPU
+      a step (the bodies aside), at most PACE_RATIO apart
   CollectorSuite.py one FARVANE DATAFILE SEED... [--size S] [--keep DIR]
   CollectorSuite.py game SEED... [--size S]   prints the game's text
   CollectorSuite.py selftest FARVANE DATAFILE   the checker's own test
@@ -356,6 +357,65 @@ def emit_body(c, plan):
     c(done + ":", "exit.i")
 
 
+def emit_bare_drop(c):
+    """The game without dispose methods runs each body where the game drops
+    its object, so that it keeps, stores and makes what the body of the game
+    with methods does: bare_body(o) calls it with o as self and adds its wall
+    time to global.bodyus; bare_drop(v) calls it on each object of an array,
+    or of a chain from its head."""
+    c(".entry bare_body locals=1 args=1")
+    c("call.i get_timer 0")
+    c.put("local.t")
+    c.get("arg.#0")
+    c("pushenv object bare_done", "bare_with:")
+    c.call("body", 0)
+    c("bare_done:", "popenv bare_with")
+    c("call.i get_timer 0")
+    c.get("local.t")
+    c("sub.v.v")
+    c.get("global.bodyus")
+    c("add.v.v")
+    c.put("global.bodyus")
+    c("exit.i")
+    c(".entry bare_drop locals=4 args=1")
+    c.get("arg.#0")
+    c.call("is_array", 1, keep=True)
+    c.num(1)
+    c("set.v.v eq", "bf bare_chain")
+    c.get("arg.#0")
+    c.call("array_length_1d", 1, keep=True)
+    c.put("local.n")
+
+    def element():
+        skip = c.label("bare_empty")
+        c.get("local.i")
+        c.get("arg.#0")
+        c.call("array_get", 2, keep=True)
+        c.put("local.o")
+        c.get("local.o")
+        c.num(0)
+        c("set.v.v eq", f"bt {skip}")
+        c.get("local.o")
+        c.call("bare_body", 1)
+        c(skip + ":")
+    c.loop("local.i", "local.n", element)
+    c("exit.i", "bare_chain:")
+    c.get("arg.#0")
+    c.put("local.o")
+    c("bare_next:")
+    c.get("local.o")
+    c.num(0)
+    c("set.v.v eq", "bt bare_end")
+    c.get("local.o")
+    c("push.v member.c")
+    c.put("local.p")
+    c.get("local.o")
+    c.call("bare_body", 1)
+    c.get("local.p")
+    c.put("local.o")
+    c("b bare_next", "bare_end:", "exit.i")
+
+
 def mode_nothing(c):
     pass
 
@@ -581,6 +641,9 @@ def emit_batch(c, plan):
                 c("call.i array_create 2")
                 c.get("local.o")
                 c("pop.v.v member.big")
+            if plan.get("nodispose") and death in ("one", "payload"):
+                c.get("local.o")
+                c.call("bare_body", 1)
             c(f"b {nxt}", nxt + ":")
 
     c.loop("local.i", "arg.#1", one)
@@ -833,6 +896,9 @@ def emit_create(c, plan):
                        ("pkept", 0), ("ringn", 0), ("rnd", plan["seed"] % 2147483646 + 1)):
         c.num(value)
         c.put("global." + var)
+    if plan.get("nodispose"):
+        c.num(0)
+        c.put("global.bodyus")
     for var, value in (("runs", 0), ("first", -1), ("born", -1)):
         c.num(value)
         c.num(max(total, 1))
@@ -945,6 +1011,9 @@ def emit_step(c, plan):
     c.put("global.ringa")
     c.num(0)
     c.put("global.ringn")
+    if plan.get("nodispose"):
+        array_get(c, "global.ring", lambda: (c.get("global.steps"), c.num(plan["ring"]), c("mod.v.v")))
+        c.call("bare_drop", 1)
     array_set(c, "global.ring", lambda: (c.get("global.steps"), c.num(plan["ring"]), c("mod.v.v")),
               lambda: c.get("global.ringa"))
     if plan["churn"]:
@@ -1048,6 +1117,9 @@ def step_events(plan):
 
     for b in plan["batches"]:
         if b.drop >= 0:
+            if plan.get("nodispose"):
+                at(b.drop, lambda c, b=b: (array_get(c, "global.hold", lambda: c.num(b.index)),
+                                           c.call("bare_drop", 1)))
             at(b.drop, lambda c, b=b: array_set(c, "global.hold", lambda: c.num(b.index), lambda: c.num(0)))
         if b.release >= 0:
             at(b.release, lambda c, b=b: emit_release(c, b))
@@ -1062,6 +1134,8 @@ def step_events(plan):
         c.call(f"checksum_{plan['part']}", 0)
         c.call(f"report_{plan['part']}", 0)
         c.say(["sums ", ("v", "global.sums")])
+        if plan.get("nodispose"):
+            c.say(["bodies ", ("v", "global.bodyus")])
         c.say(["end ", ("v", "global.steps")])
         c.call("game_end" if plan["last"] else "room_goto_next", 0)
     at(plan["end"], end)
@@ -1110,6 +1184,8 @@ def game_text(plans):
         c.call("body", 0)
         c("exit.i")
     emit_body(c, plans[0])
+    if any(plan.get("nodispose") for plan in plans):
+        emit_bare_drop(c)
     c(".entry ctor", "exit.i")
     emit_mk(c)
     emit_batch(c, plans[0])
@@ -1134,6 +1210,8 @@ def game_text(plans):
         head.append(f";   live {plan['live']} {plan['live_n']}, churn {plan['churn']}, ring {plan['ring']}, "
                     f"thread {plan['thread']}, end {plan['end']}")
     tail = [f"script {name} code={name}" for name in SCRIPTS]
+    if any(plan.get("nodispose") for plan in plans):
+        tail += [f"script {name} code={name}" for name in ("bare_body", "bare_drop")]
     for plan in plans:
         tail += [f"script checksum_{plan['part']} code=checksum_{plan['part']}",
                  f"script report_{plan['part']} code=report_{plan['part']}"]
@@ -1667,6 +1745,7 @@ def selftest(farvane, datafile):
     # from the sampler where the log has no such field.
     result = Result(seed)
     check_ticks([plan], ["100 1 50 1000", "200 0 0 1500", "300 2 100 2300"], [result])
+    problems += bare_problems(farvane, datafile)
     if abs(result.main_cpu_s - 1450e-6) > 1e-9:
         problems.append(f"the main CPU read from the step log: {result.main_cpu_s * 1e6:.0f} us, expected 1450")
     result = Result(seed)
@@ -1677,10 +1756,45 @@ def selftest(farvane, datafile):
     return problems
 
 
+def bare_problems(farvane, datafile):
+    """The game without dispose methods of a seed that drops objects in a
+    ring, a backlog, a chain and with payloads runs to its end, runs every
+    body of the plan's objects once at least, and reports their time."""
+    plan = make_plan(56, "small")
+    plan["nodispose"] = True
+    with tempfile.TemporaryDirectory(prefix="collector-suite-") as work:
+        result = run_game([plan], farvane, datafile, work, is_sanitizer_build(farvane))[0]
+        with open(os.path.join(work, "log.txt"), errors="replace") as f:
+            report = parse_report(split_log(f.read().splitlines(), 1)[0])
+        bodies_s = bare_bodies_s(work)
+    problems = [f"the game without methods: {text}" for check, text in result.failures if check == "run"]
+    unrun = [i for i in range(plan["planned"]) if report.get(i, (0,))[0] < 1]
+    if unrun:
+        problems.append(f"the game without methods ran no body for {len(unrun)} of its objects (first {unrun[0]})")
+    if bodies_s <= 0:
+        problems.append("the game without methods reported no time in its bodies")
+    return problems
+
+
+def bare_bodies_s(work):
+    """The time the game without dispose methods spent in the bodies it ran
+    itself (its 'bodies' line, microseconds of the wall clock)."""
+    with open(os.path.join(work, "log.txt"), errors="replace") as log:
+        for line in log:
+            if line.startswith("bodies "):
+                return float(line.split()[1]) / 1e6
+    return 0.0
+
+
 def pairs(seeds, size, farvane, datafile, jobs, cores, repeat=1):
     """Each game run as it is and without dispose methods, a process each:
-    the main thread's CPU a step, the methods' bodies left out, of the one
-    with methods against the one without (at most PACE_RATIO). The two games
+    the main thread's CPU a step, the bodies left out, of the one with
+    methods against the one without (at most PACE_RATIO). The game without
+    methods runs each body itself where it drops the body's object, so that
+    it holds and makes what the bodies keep and make: with the bodies left
+    out, it held none of what they kept (a ring of 800 KB payloads, objects
+    in a list for 1,800 steps), and its collections marked a smaller live
+    set (seed 2: 1.49 times, 1.10 with the bodies run at the drop). The two games
     of a seed run in turn on the same cores, `repeat` times each, and each
     counts its least: CPU time is not the same under every neighbour (two
     games of a second, run side by side with other pairs, measured 1.3 to
@@ -1698,7 +1812,8 @@ def pairs(seeds, size, farvane, datafile, jobs, cores, repeat=1):
                     work = os.path.join(root, f"seed-{seed}-{'bare' if bare else 'methods'}")
                     result = run_game([plan], farvane, datafile, work, sanitized,
                                       cores[number % len(cores)] if cores else None)[0]
-                    cpu = (result.main_cpu_s - result.method_cpu_s) / result.steps if result.steps else None
+                    bodies_s = bare_bodies_s(work) if bare else result.method_cpu_s
+                    cpu = (result.main_cpu_s - bodies_s) / result.steps if result.steps else None
                     if cpu is not None and (bare not in least or cpu < least[bare]):
                         least[bare] = cpu
             return least.get(False), least.get(True)
