@@ -1177,6 +1177,8 @@ def game_text(plans):
     for k, plan in enumerate(plans):
         plan["part"] = k
         plan["last"] = k == len(plans) - 1
+    # The scripts a game without dispose methods runs its bodies by.
+    bare_scripts = ("bare_body", "bare_drop") if any(plan.get("nodispose") for plan in plans) else ()
     c = Code()
     c("code", ".entry scripts_top", "exit.i")
     for name in ("disp_a", "disp_b"):
@@ -1184,7 +1186,7 @@ def game_text(plans):
         c.call("body", 0)
         c("exit.i")
     emit_body(c, plans[0])
-    if any(plan.get("nodispose") for plan in plans):
+    if bare_scripts:
         emit_bare_drop(c)
     c(".entry ctor", "exit.i")
     emit_mk(c)
@@ -1210,8 +1212,7 @@ def game_text(plans):
         head.append(f";   live {plan['live']} {plan['live_n']}, churn {plan['churn']}, ring {plan['ring']}, "
                     f"thread {plan['thread']}, end {plan['end']}")
     tail = [f"script {name} code={name}" for name in SCRIPTS]
-    if any(plan.get("nodispose") for plan in plans):
-        tail += [f"script {name} code={name}" for name in ("bare_body", "bare_drop")]
+    tail += [f"script {name} code={name}" for name in bare_scripts]
     for plan in plans:
         tail += [f"script checksum_{plan['part']} code=checksum_{plan['part']}",
                  f"script report_{plan['part']} code=report_{plan['part']}"]
@@ -1794,11 +1795,12 @@ def pairs(seeds, size, farvane, datafile, jobs, cores, repeat=1):
     it holds and makes what the bodies keep and make: with the bodies left
     out, it held none of what they kept (a ring of 800 KB payloads, objects
     in a list for 1,800 steps), and its collections marked a smaller live
-    set (seed 2: 1.49 times, 1.10 with the bodies run at the drop). The two games
-    of a seed run in turn on the same cores, `repeat` times each, and each
-    counts its least: CPU time is not the same under every neighbour (two
-    games of a second, run side by side with other pairs, measured 1.3 to
-    1.75 times apart where in turn on one core they were 1.05 to 1.09)."""
+    set (seed 2: 1.49 times, 1.10 with the bodies run at the drop). The two
+    games of a seed run in turn on the same cores, `repeat` times each, and
+    each counts its least: CPU time is not the same under every neighbour
+    (two games of a second, run side by side with other pairs, measured 1.3
+    to 1.75 times apart where in turn on one core they were 1.05 to
+    1.09)."""
     sanitized = is_sanitizer_build(farvane)
     lines, failed = [], 0
     with tempfile.TemporaryDirectory(prefix="collector-suite-") as root:
